@@ -1,0 +1,2 @@
+/* A first REXX program */
+say 'Hello from nrexx!'

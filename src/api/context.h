@@ -1,0 +1,186 @@
+// The invocation context: all state of one RexxStart call.
+//
+// Group 1 (RoutineState) is saved and restored around every internal routine
+// call; group 2 (ProgramState) together with group 1 around a nested external
+// program. The rest belongs to the invocation as a whole.
+#pragma once
+#include <cstdint>
+#include <sys/types.h>
+#include "nrexx.h"
+#include "api/storage/heap.h"
+#include "api/storage/strings.h"
+#include "exec/recovery.h"
+
+struct ImageCell;
+struct LoopRecord;
+struct ArgumentBlock;
+struct PendingCondition;
+struct VariableEntry;
+struct TailNode;
+struct StreamRecord;
+struct SetlocalSave;
+struct ParseState;
+
+// One condition trap of a routine (indexed by condition number 1..6).
+struct TrapEntry {
+    StringRef handlerName;    // external target name, else noValue
+    int32_t handlerTarget;    // label cell index or built-in row
+    uint16_t handlerKind;     // REF_* resolution code
+    int32_t trapState;        // 0 OFF, 1 ON, 2 DELAY
+    int32_t trapInstruction;  // 165 SIGNAL ON, 191 CALL ON
+};
+
+// The condition most recently trapped (read by CONDITION()).
+struct ConditionInfo {
+    StringRef description;
+    int32_t condition;
+    int32_t trapState;
+    int32_t instruction;
+};
+
+// Pointers to a running image (a program or an INTERPRET's secondary image).
+struct RunningImage {
+    const uint8_t *tokens;        // TokensImage
+    const uint8_t *literals;      // LiteralPool
+};
+
+struct RoutineState {
+    RunningImage image;
+    int32_t traceIndent;
+    int32_t nestingDepth;
+    const uint8_t *currentCell;
+    const uint8_t *currentClause;
+    LoopRecord *loopStack;
+    RecoveryPoint *recoveryPoint;
+
+    ArgumentBlock *activeArgumentBlocks;
+    void *operandStackBase, *operandStackLimit;
+    void *operatorStackBase, *operatorStackLimit;
+    StringRef *routineArguments;
+    int32_t routineArgumentCount;
+
+    StringRef currentEnvironment;
+    StringRef previousEnvironment;
+
+    int64_t clauseTimeStamp;      // microseconds; 0 = not read in this clause
+    int64_t elapsedStart;         // elapsed-time clock start; 0 = not started
+    int32_t clauseLine;
+
+    int32_t numericDigits;
+    int32_t numericFuzz;
+    int32_t numericForm;          // 0 SCIENTIFIC, 1 ENGINEERING
+    VariableEntry **callerVariables;
+    int32_t procedureLevel;
+
+    uint8_t etmode;
+    uint8_t exmodeActive;
+    uint8_t conditionDispatch;
+    int32_t routineCallType;
+    int32_t routineBaseIndent;
+    uint16_t traceSetting;
+    ArgumentBlock *spareArgumentBlock;
+
+    ConditionInfo currentCondition;
+    TrapEntry conditionTraps[7];  // index 1..6
+    PendingCondition *pendingConditions;
+};
+
+struct ProgramState {
+    SetlocalSave *setlocalSaved;
+    uint8_t pollExits;
+    RunningImage mainImage;       // imageBase and its literal pool
+    StringRef programNameRef;
+    StringRef sourceString;       // PARSE SOURCE text
+    const uint8_t *variableNames; // VariableBuffer
+    VariableEntry **variableSlots;
+    StringRef *literalValues;     // per-literal table of ready values
+    StringRef *argumentArray;
+    int32_t argumentCount;
+    VariableEntry *levelVariables;
+};
+
+struct InvocationContext {
+    RoutineState r;
+    ProgramState p;
+
+    // Invocation state.
+    StringRef queueName;
+    uint8_t poolAccess;           // 0 closed, 1 full, 2 restricted
+    uint8_t exitValueAllowed;
+    uint8_t externalCallActive;
+    uint8_t exitValueSet;
+
+    StringRef inStoreSource;
+    StringRef inStoreImage;
+    uint8_t runningInStore;
+    uint8_t imageBuilt;
+    uint8_t notGraphicalProcess;
+    uint8_t runningFromMacroSpace;
+    StringRef macroProgram;
+
+    void *exceptionRecord;
+    int32_t signalFocusCount;
+    volatile uint8_t pendingTraceChange;  // 1 start interactive trace, 2 stop
+
+    StreamRecord *streams;
+    char *streamReadBuffer;
+    char *defaultResultBuffer;
+
+    StringRef defaultEnvironment;
+    uint8_t translateOnly;
+    StringRef *arguments;
+    int32_t argumentCount;
+    const char *callerEnvironmentName;
+    StringRef initialEnvironment;
+
+    HeapState heap;
+    uint8_t apiMemoryForCaller;
+
+    pid_t processId;
+    pid_t threadId;
+    InvocationContext *nextContext;
+    RecoveryPoint *externalCallRecovery;
+
+    char programName[272];
+
+    const char *exitNames[11];    // index 1..10
+    uint8_t exitFailed;
+    uint8_t exitPoolAccess[11];
+    uint8_t externalTraceState;
+
+    uint8_t terminalBroken;
+    uint8_t contextActive;
+
+    // Arithmetic work fields.
+    int32_t arithmeticOperation;
+    void *operandA;
+    void *operandB;
+    int32_t parsePrecision;
+    void *workBuffers;
+
+    int64_t clausesSinceEntry;
+    uint8_t debugInputActive;
+    StringRef resultValue;
+
+    volatile uint8_t haltPending;
+    int32_t errorNumber;
+    uint8_t streamsReady;
+    uint8_t dbcsRanges[16];       // lead-byte ranges: low/high pairs ended by 0
+
+    uint8_t poolWalkActive;
+    VariableEntry *poolWalkEntry;
+    TailNode *poolWalkNode;
+    uint8_t storageErrorSeen;
+    ParseState *parseState;
+
+    VariableEntry *spareEntries;
+    int32_t spareEntryCount;
+    StringBlock *freeStringBlocks;
+    int32_t freeStringBlockCount;
+    uint8_t translationPhase;
+
+    // Work areas of the top-level program (a called routine gets its own).
+    alignas(8) uint8_t spareArgumentArea[168];
+    alignas(8) uint8_t operandStackArea[216];
+    alignas(8) uint8_t operatorStackArea[108];
+};

@@ -1,0 +1,61 @@
+// String values: share-counted blocks, references into them, and the
+// conversions between them and the API's RXSTRING records.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include "nrexx.h"
+
+struct InvocationContext;
+
+// Header of a block of characters. For an owned block the characters follow
+// the header. Characters are not NUL-terminated.
+struct StringBlock {
+    char *dataStart;
+    char *dataEnd;       // links the free list while the block is free
+    int32_t shareCount;  // >= 0 holders; -1 static; -2 borrowed caller memory
+    uint32_t capacity;
+};
+
+constexpr int32_t SHARE_STATIC = -1;
+constexpr int32_t SHARE_BORROWED = -2;
+constexpr uint32_t SMALL_BLOCK_CAPACITY = 44;
+constexpr int FREE_LIST_KEEP = 32;
+
+// A value: the text from start to block->dataEnd. start == nullptr is noValue.
+struct StringRef {
+    StringBlock *block;
+    char *start;
+
+    bool isNoValue() const { return start == nullptr; }
+    size_t length() const { return start ? (size_t)(block->dataEnd - start) : 0; }
+    const char *data() const { return start; }
+    const char *end() const { return block->dataEnd; }
+};
+
+extern StringBlock staticEmptyBlock;
+extern const StringRef noValue;
+extern const StringRef emptyString;
+
+StringRef stringAlloc(InvocationContext *ctx, size_t n);  // raises error 5 on exhaustion
+void stringRelease(InvocationContext *ctx, StringBlock *block);
+StringRef stringFromText(InvocationContext *ctx, const char *text);
+StringRef stringFromBytes(InvocationContext *ctx, const char *p, size_t n);
+StringRef stringCopy(InvocationContext *ctx, StringRef ref);
+void stringShare(StringRef ref);
+void stringUnshare(InvocationContext *ctx, StringRef ref);
+void trimFreeStringBlocks(InvocationContext *ctx);  // keep at most 32 on the free list
+void emptyFreeStringBlocks(InvocationContext *ctx); // at the end of the top-level program
+
+// API conversions.
+StringRef rxToRef(InvocationContext *ctx, const RXSTRING &r);
+StringRef bytesToRef(InvocationContext *ctx, const char *p, size_t n);  // borrow
+StringRef rxToOwnedRef(InvocationContext *ctx, const RXSTRING &r);
+void refRelease(InvocationContext *ctx, StringRef &ref);
+RXSTRING refToRxView(StringRef ref);
+RXSTRING refToRxCopy(InvocationContext *ctx, StringRef ref);
+char *apiAlloc(InvocationContext *ctx, size_t n);
+void apiFree(InvocationContext *ctx, RXSTRING &r);
+int copyToCallerBuffer(StringRef ref, RXSTRING &buffer);
+RXSTRING offerResultBuffer(InvocationContext *ctx);
+void takeHandlerResult(InvocationContext *ctx, RXSTRING &r);

@@ -1,0 +1,24 @@
+// Errors and conditions.
+#pragma once
+#include "api/storage/strings.h"
+
+struct InvocationContext;
+
+enum ConditionNumber : int {
+    COND_ERROR = 1,
+    COND_FAILURE = 2,
+    COND_HALT = 3,
+    COND_NOVALUE = 4,
+    COND_NOTREADY = 5,
+    COND_SYNTAX = 6,
+};
+
+// Raise REXX error n at the current clause. Never returns.
+[[noreturn]] void raiseError(InvocationContext *ctx, int errorNumber);
+
+// Raise a condition; when untrapped, does nothing (fallback 0) or raises the
+// fallback error. Returns only when the condition was queued or ignored.
+void raiseCondition(InvocationContext *ctx, int condition, StringRef description, int fallbackError);
+
+// Run delayed CALL ON handlers; called by the clause loop between clauses.
+void runPendingConditions(InvocationContext *ctx);
