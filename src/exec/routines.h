@@ -1,6 +1,7 @@
 // Running programs and routines.
 #pragma once
 #include <cstdint>
+#include "api/context.h"
 #include "api/storage/strings.h"
 
 struct InvocationContext;
@@ -11,3 +12,37 @@ struct InvocationContext;
 // ctx->errorNumber set and *result noValue.
 void runProgram(InvocationContext *ctx, const char *programName, int32_t argCount,
                 StringRef *args, StringRef *result, int32_t callType, int topLevel);
+
+// Call types of a routine.
+enum CallType : int32_t {
+    CALLTYPE_COMMAND = 0,
+    CALLTYPE_SUBROUTINE = 1,
+    CALLTYPE_FUNCTION = 2,
+};
+
+// Per-call state of an active internal routine: the caller's per-routine
+// state and the callee's three work areas.
+struct ActivationRecord {
+    RoutineState callerState;
+    StringRef operandStack[27];
+    int32_t operatorStack[27];
+    alignas(8) uint8_t spareArgumentArea[168];
+};
+
+// Run the routine body starting at startCell (a clause head) and leave its
+// RESULT in *result (noValue if none). args holds argCount values (noValue for
+// omitted ones); the routine reads them, it does not take them over.
+void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int topLevel,
+                 int32_t callType, int32_t argCount, StringRef *args);
+
+// Call of an internal label (REF_LABEL): sets SIGL to the caller's clause line,
+// resets clausesSinceEntry and runs the label's routine as not top level.
+// labelCell is the label's cell index in the running program's image.
+void callInternalRoutine(InvocationContext *ctx, int32_t labelCell, int32_t callType, int32_t argCount,
+                         StringRef *args, StringRef *result);
+
+// The CALL instruction (clause CL_CALL), with currentCell after the head.
+void executeCall(InvocationContext *ctx);
+
+// RETURN and EXIT (KW_RETURN, KW_EXIT), with currentCell after the head. Never return.
+[[noreturn]] void executeReturn(InvocationContext *ctx, int exitInstead);

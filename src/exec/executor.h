@@ -1,0 +1,32 @@
+// The clause executor: walks a TokensImage clause by clause.
+#pragma once
+#include <cstdint>
+
+struct InvocationContext;
+
+// What a nested run of the clause loop is executing.
+enum BodyKind : int {
+    ROUTINE_BODY = 1,
+    GROUP_BODY = 2,
+    SELECT_BODY = 3,
+    OTHERWISE_BODY = 4,
+    INTERPRET_BODY = 5,
+};
+
+// Exit codes of executeClauses. RETURN, EXIT, SIGNAL and errors never return
+// through it: they unwind to a recovery point.
+enum ClauseExit : int {
+    EXIT_LEAVE = 2,
+    EXIT_END = 3,
+    EXIT_ITERATE = 17,
+    EXIT_INTERPRET_EOF = 173,
+};
+
+// Deepest nesting of DO groups, loops, SELECTs, INTERPRETs and calls.
+constexpr int32_t MAX_NESTING = 101;
+
+// Run clauses from ctx->r.currentCell until the body ends; returns the exit code.
+int executeClauses(InvocationContext *ctx, int bodyKind);
+
+// Raise nestingDepth by one; error 11 beyond MAX_NESTING.
+void enterNesting(InvocationContext *ctx);
