@@ -13,12 +13,7 @@ struct InvocationContext;
 void runProgram(InvocationContext *ctx, const char *programName, int32_t argCount,
                 StringRef *args, StringRef *result, int32_t callType, int topLevel);
 
-// Call types of a routine.
-enum CallType : int32_t {
-    CALLTYPE_COMMAND = 0,
-    CALLTYPE_SUBROUTINE = 1,
-    CALLTYPE_FUNCTION = 2,
-};
+// Call types (0 command, 1 subroutine, 2 function) are CALLTYPE_* of eval/expression.h.
 
 // Per-call state of an active internal routine: the caller's per-routine
 // state and the callee's three work areas.
