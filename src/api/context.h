@@ -56,6 +56,8 @@ struct RoutineState {
     ArgumentBlock *activeArgumentBlocks;
     void *operandStackBase, *operandStackLimit;
     void *operatorStackBase, *operatorStackLimit;
+    StringRef *operandStackTop;   // next free operand entry
+    int32_t *operatorStackTop;    // next free operator slot
     StringRef *routineArguments;
     int32_t routineArgumentCount;
 
@@ -69,7 +71,7 @@ struct RoutineState {
     int32_t numericDigits;
     int32_t numericFuzz;
     int32_t numericForm;          // 0 SCIENTIFIC, 1 ENGINEERING
-    VariableEntry **callerVariables;
+    VariableEntry *callerVariables;
     int32_t procedureLevel;
 
     uint8_t etmode;
@@ -92,8 +94,8 @@ struct ProgramState {
     StringRef programNameRef;
     StringRef sourceString;       // PARSE SOURCE text
     const uint8_t *variableNames; // VariableBuffer
-    VariableEntry **variableSlots;
-    StringRef *literalValues;     // per-literal table of ready values
+    VariableEntry *variableSlots;  // one entry per VariableBuffer slot
+    StringBlock *literalValues;   // per-literal permanent block headers, built on first use
     StringRef *argumentArray;
     int32_t argumentCount;
     VariableEntry *levelVariables;
@@ -180,7 +182,9 @@ struct InvocationContext {
     uint8_t translationPhase;
 
     // Work areas of the top-level program (a called routine gets its own).
-    alignas(8) uint8_t spareArgumentArea[168];
-    alignas(8) uint8_t operandStackArea[216];
-    alignas(8) uint8_t operatorStackArea[108];
+    // Sizes: an argument block (link, count, 20 values), 27 operand values,
+    // 27 operator codes.
+    alignas(8) uint8_t spareArgumentArea[16 + 20 * sizeof(StringRef)];
+    alignas(8) uint8_t operandStackArea[27 * sizeof(StringRef)];
+    alignas(8) uint8_t operatorStackArea[27 * sizeof(int32_t)];
 };

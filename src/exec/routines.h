@@ -21,7 +21,7 @@ struct ActivationRecord {
     RoutineState callerState;
     StringRef operandStack[27];
     int32_t operatorStack[27];
-    alignas(8) uint8_t spareArgumentArea[168];
+    alignas(8) uint8_t spareArgumentArea[16 + 20 * sizeof(StringRef)];  // an ArgumentBlock
 };
 
 // Run the routine body starting at startCell (a clause head) and leave its
