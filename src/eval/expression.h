@@ -12,7 +12,6 @@
 #pragma once
 #include <cstdint>
 #include "api/storage/strings.h"
-#include "exec/routines.h"
 
 struct InvocationContext;
 
@@ -27,6 +26,11 @@ struct ArgumentBlock {
     int32_t count;
     StringRef args[MAX_ARGUMENTS];
 };
+
+// Call types.
+constexpr int32_t CALLTYPE_COMMAND = 0;
+constexpr int32_t CALLTYPE_SUBROUTINE = 1;
+constexpr int32_t CALLTYPE_FUNCTION = 2;
 
 // Point the evaluation stacks and the spare argument block of the running
 // activation at the given work areas (the top-level program uses the areas
