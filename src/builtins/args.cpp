@@ -1,0 +1,99 @@
+// Argument rules and result helpers shared by the built-in handlers.
+#include "builtins/args.h"
+#include <cstring>
+#include "api/context.h"
+#include "builtins/whole.h"
+#include "exec/conditions.h"
+
+static char digitTexts[] = "0123456789";
+static StringBlock digitBlocks[10] = {
+    {digitTexts + 0, digitTexts + 1, SHARE_STATIC, 1}, {digitTexts + 1, digitTexts + 2, SHARE_STATIC, 1},
+    {digitTexts + 2, digitTexts + 3, SHARE_STATIC, 1}, {digitTexts + 3, digitTexts + 4, SHARE_STATIC, 1},
+    {digitTexts + 4, digitTexts + 5, SHARE_STATIC, 1}, {digitTexts + 5, digitTexts + 6, SHARE_STATIC, 1},
+    {digitTexts + 6, digitTexts + 7, SHARE_STATIC, 1}, {digitTexts + 7, digitTexts + 8, SHARE_STATIC, 1},
+    {digitTexts + 8, digitTexts + 9, SHARE_STATIC, 1}, {digitTexts + 9, digitTexts + 10, SHARE_STATIC, 1},
+};
+const StringRef constZero = {&digitBlocks[0], digitTexts + 0};
+const StringRef constOne = {&digitBlocks[1], digitTexts + 1};
+
+StringRef requiredArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i) {
+    if (!argGiven(argCount, args, i)) raiseError(ctx, 40);
+    return args[i];
+}
+
+int32_t wholeNumberArg(InvocationContext *ctx, StringRef value) {
+    int32_t n;
+    int err = wholeNumber9(value.start, value.length(), &n);
+    if (err) raiseError(ctx, err);
+    return n;
+}
+
+int32_t requiredCountArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, int32_t least) {
+    int32_t n = wholeNumberArg(ctx, requiredArg(ctx, argCount, args, i));
+    if (n < least) raiseError(ctx, 40);
+    return n;
+}
+
+int32_t optionalCountArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, int32_t least,
+                         int32_t dflt) {
+    if (!argGiven(argCount, args, i)) return dflt;
+    int32_t n = wholeNumberArg(ctx, args[i]);
+    if (n < least) raiseError(ctx, 40);
+    return n;
+}
+
+unsigned char padArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, unsigned char dflt) {
+    if (!argGiven(argCount, args, i)) return dflt;
+    if (args[i].length() != 1) raiseError(ctx, 40);
+    return (unsigned char)args[i].start[0];
+}
+
+char optionArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, char dflt) {
+    if (!argGiven(argCount, args, i)) return dflt;
+    if (args[i].length() == 0) raiseError(ctx, 40);
+    return upperChar(args[i].start[0]);
+}
+
+void optionError(InvocationContext *ctx) { raiseError(ctx, 40); }
+
+void upperInPlace(char *p, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (p[i] >= 'a' && p[i] <= 'z') p[i] = (char)(p[i] - 32);
+}
+
+StringRef newResult(InvocationContext *ctx, uint64_t n) {
+    if (n == 0) return emptyString;
+    if (n > MAX_RESULT_LENGTH) raiseError(ctx, 5);
+    return stringAlloc(ctx, (size_t)n);
+}
+
+StringRef copyResult(InvocationContext *ctx, const char *p, size_t n) {
+    if (n == 0) return emptyString;
+    StringRef r = stringAlloc(ctx, n);
+    std::memcpy(r.start, p, n);
+    return r;
+}
+
+StringRef countResult(InvocationContext *ctx, uint64_t n) {
+    if (n < 10) return StringRef{&digitBlocks[n], digitTexts + n};
+    char buf[24];
+    int len = 0;
+    while (n) {
+        buf[sizeof buf - 1 - len++] = (char)('0' + n % 10);
+        n /= 10;
+    }
+    return copyResult(ctx, buf + sizeof buf - len, (size_t)len);
+}
+
+StringRef signedResult(InvocationContext *ctx, int64_t n) {
+    if (n >= 0) return countResult(ctx, (uint64_t)n);
+    char buf[24];
+    int len = 0;
+    uint64_t m = (uint64_t)0 - (uint64_t)n;
+    while (m) {
+        buf[sizeof buf - 1 - len++] = (char)('0' + m % 10);
+        m /= 10;
+    }
+    buf[sizeof buf - 1 - len++] = '-';
+    return copyResult(ctx, buf + sizeof buf - len, (size_t)len);
+}

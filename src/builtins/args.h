@@ -1,0 +1,70 @@
+// Argument rules and result helpers shared by the built-in handlers.
+//
+// Positions are 0-based here: index 0 is the first argument.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "api/storage/strings.h"
+
+struct InvocationContext;
+
+// The longest string a built-in builds; longer results are error 5.
+constexpr uint64_t MAX_RESULT_LENGTH = 0x7FFFFFFFu;
+
+inline bool argGiven(int32_t argCount, const StringRef *args, int32_t i) {
+    return i < argCount && args[i].start != nullptr;
+}
+
+// A required argument: error 40 when omitted.
+StringRef requiredArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i);
+
+// A string as a whole number of at most 9 digits (error 26 otherwise).
+int32_t wholeNumberArg(InvocationContext *ctx, StringRef value);
+
+// A numeric argument that must be at least `least` (error 40 below it).
+// requiredCountArg raises 40 when omitted; optionalCountArg answers dflt.
+int32_t requiredCountArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, int32_t least);
+int32_t optionalCountArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, int32_t least,
+                         int32_t dflt);
+
+// A pad argument: exactly one character (error 40), dflt when omitted.
+unsigned char padArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, unsigned char dflt);
+
+// An option argument: its first character upper-cased; dflt when omitted,
+// error 40 when empty. The caller rejects letters it does not know with
+// optionError.
+char optionArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, char dflt);
+[[noreturn]] void optionError(InvocationContext *ctx);
+
+// Fold the 26 ASCII letters to upper case in place.
+void upperInPlace(char *p, size_t n);
+inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 32) : c; }
+
+// A new string of exactly n characters to be filled by the caller; error 5
+// when n exceeds MAX_RESULT_LENGTH or storage is exhausted.
+StringRef newResult(InvocationContext *ctx, uint64_t n);
+inline char *writable(StringRef r) { return r.start; }
+
+// A copy of n bytes (the empty string for n == 0).
+StringRef copyResult(InvocationContext *ctx, const char *p, size_t n);
+
+// The tail of an argument from offset n on, as a view into its block.
+inline StringRef tailView(StringRef s, size_t n) {
+    StringRef r = s;
+    r.start = s.start + n;
+    return r;
+}
+
+// Counts and positions as decimal strings (shared constants for 0 to 9).
+StringRef countResult(InvocationContext *ctx, uint64_t n);
+StringRef signedResult(InvocationContext *ctx, int64_t n);
+
+// Shared constant strings.
+extern const StringRef constZero;
+extern const StringRef constOne;
+// A static constant for fixed result words (the text must live forever).
+#define NREXX_CONST_WORD(var, text)                                                    \
+    static char var##Text[] = text;                                                    \
+    static StringBlock var##Block = {var##Text, var##Text + sizeof(text) - 1,          \
+                                     SHARE_STATIC, (uint32_t)(sizeof(text) - 1)};      \
+    static const StringRef var = {&var##Block, var##Text}

@@ -1,0 +1,51 @@
+// Handlers of the built-in functions (convention in builtins/table.h).
+//
+// Rows owned by other areas of the interpreter point at builtinNotReady until
+// their handler exists; the owner then points the row in table.cpp at it.
+#pragma once
+#include "builtins/table.h"
+
+// A row whose function is not available yet: reports it and raises error 49.
+NREXX_BUILTIN(builtinNotReady);
+
+// Strings and words.
+NREXX_BUILTIN(builtinAbbrev);
+NREXX_BUILTIN(builtinCenter);      // CENTER, CENTRE
+NREXX_BUILTIN(builtinCompare);
+NREXX_BUILTIN(builtinCopies);
+NREXX_BUILTIN(builtinDelstr);
+NREXX_BUILTIN(builtinDelword);
+NREXX_BUILTIN(builtinInsert);
+NREXX_BUILTIN(builtinPos);         // POS, LASTPOS
+NREXX_BUILTIN(builtinLeftRight);   // LEFT, RIGHT
+NREXX_BUILTIN(builtinLength);
+NREXX_BUILTIN(builtinOverlay);
+NREXX_BUILTIN(builtinReverse);
+NREXX_BUILTIN(builtinSpace);
+NREXX_BUILTIN(builtinStrip);
+NREXX_BUILTIN(builtinSubstr);
+NREXX_BUILTIN(builtinWord);        // WORD, SUBWORD
+NREXX_BUILTIN(builtinTranslate);
+NREXX_BUILTIN(builtinVerify);
+NREXX_BUILTIN(builtinWordindex);   // WORDINDEX, WORDLENGTH
+NREXX_BUILTIN(builtinWordpos);
+NREXX_BUILTIN(builtinWords);
+NREXX_BUILTIN(builtinXrange);
+
+// Conversions.
+NREXX_BUILTIN(builtinB2X);         // B2X, X2B
+NREXX_BUILTIN(builtinC2X);         // C2X, X2C
+NREXX_BUILTIN(builtinC2D);         // C2D, X2D
+NREXX_BUILTIN(builtinD2C);         // D2C, D2X
+NREXX_BUILTIN(builtinBit);         // BITAND, BITOR, BITXOR
+
+// Program state.
+NREXX_BUILTIN(builtinAddress);
+NREXX_BUILTIN(builtinArg);
+NREXX_BUILTIN(builtinCondition);
+NREXX_BUILTIN(builtinSymbol);
+NREXX_BUILTIN(builtinValue);
+
+// Clock.
+NREXX_BUILTIN(builtinDate);
+NREXX_BUILTIN(builtinTime);

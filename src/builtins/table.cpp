@@ -1,0 +1,123 @@
+// The built-in function table, its lookup and the dispatch of a call.
+#include "builtins/table.h"
+#include <cstring>
+#include "api/context.h"
+#include "builtins/handlers.h"
+#include "exec/conditions.h"
+
+#define ROW(handler, name, lo, hi) {handler, name, sizeof(name) - 1, lo, hi}
+
+// Sorted by the bytes of the name; a name sorts before a longer one it begins.
+const BuiltinRow builtinTable[BUILTIN_COUNT] = {
+    ROW(builtinAbbrev, "ABBREV", 2, 3),
+    ROW(builtinNotReady, "ABS", 1, 1),          // numeric (arith)
+    ROW(builtinAddress, "ADDRESS", 0, 0),
+    ROW(builtinArg, "ARG", 0, 2),
+    ROW(builtinB2X, "B2X", 1, 1),
+    ROW(builtinBit, "BITAND", 1, 3),
+    ROW(builtinBit, "BITOR", 1, 3),
+    ROW(builtinBit, "BITXOR", 1, 3),
+    ROW(builtinC2D, "C2D", 1, 2),
+    ROW(builtinC2X, "C2X", 1, 1),
+    ROW(builtinCenter, "CENTER", 2, 3),
+    ROW(builtinCenter, "CENTRE", 2, 3),
+    ROW(builtinNotReady, "CHARIN", 0, 3),       // streams
+    ROW(builtinNotReady, "CHAROUT", 0, 3),      // streams
+    ROW(builtinNotReady, "CHARS", 0, 1),        // streams
+    ROW(builtinCompare, "COMPARE", 2, 3),
+    ROW(builtinCondition, "CONDITION", 0, 1),
+    ROW(builtinCopies, "COPIES", 2, 2),
+    ROW(builtinD2C, "D2C", 1, 2),
+    ROW(builtinD2C, "D2X", 1, 2),
+    ROW(builtinNotReady, "DATATYPE", 1, 2),     // numeric (arith)
+    ROW(builtinDate, "DATE", 0, 1),
+    ROW(builtinNotReady, "DBADJUST", 1, 2),     // double-byte
+    ROW(builtinNotReady, "DBBRACKET", 1, 1),
+    ROW(builtinNotReady, "DBCENTER", 2, 4),
+    ROW(builtinNotReady, "DBLEFT", 2, 4),
+    ROW(builtinNotReady, "DBRIGHT", 2, 4),
+    ROW(builtinNotReady, "DBRLEFT", 2, 3),
+    ROW(builtinNotReady, "DBRRIGHT", 2, 3),
+    ROW(builtinNotReady, "DBTODBCS", 1, 1),
+    ROW(builtinNotReady, "DBTOSBCS", 1, 1),
+    ROW(builtinNotReady, "DBUNBRACKET", 1, 1),
+    ROW(builtinNotReady, "DBVALIDATE", 1, 2),
+    ROW(builtinNotReady, "DBWIDTH", 1, 2),
+    ROW(builtinDelstr, "DELSTR", 2, 3),
+    ROW(builtinDelword, "DELWORD", 2, 3),
+    ROW(builtinNotReady, "DIGITS", 0, 0),       // numeric (arith)
+    ROW(builtinNotReady, "ERRORTEXT", 1, 1),    // error reporting
+    ROW(builtinNotReady, "FORM", 0, 0),         // numeric (arith)
+    ROW(builtinNotReady, "FORMAT", 1, 5),       // numeric (arith)
+    ROW(builtinNotReady, "FUZZ", 0, 0),         // numeric (arith)
+    ROW(builtinInsert, "INSERT", 2, 5),
+    ROW(builtinPos, "LASTPOS", 2, 3),
+    ROW(builtinLeftRight, "LEFT", 2, 3),
+    ROW(builtinLength, "LENGTH", 1, 1),
+    ROW(builtinNotReady, "LINEIN", 0, 3),       // streams
+    ROW(builtinNotReady, "LINEOUT", 0, 3),      // streams
+    ROW(builtinNotReady, "LINES", 0, 1),        // streams
+    ROW(builtinNotReady, "MAX", 1, 20),         // numeric (arith)
+    ROW(builtinNotReady, "MIN", 1, 20),         // numeric (arith)
+    ROW(builtinOverlay, "OVERLAY", 2, 5),
+    ROW(builtinPos, "POS", 2, 3),
+    ROW(builtinNotReady, "QUEUED", 0, 0),       // external data queue
+    ROW(builtinNotReady, "RANDOM", 0, 3),       // numeric (arith)
+    ROW(builtinReverse, "REVERSE", 1, 1),
+    ROW(builtinLeftRight, "RIGHT", 2, 3),
+    ROW(builtinNotReady, "SIGN", 1, 1),         // numeric (arith)
+    ROW(builtinNotReady, "SOURCELINE", 0, 1),   // tracing
+    ROW(builtinSpace, "SPACE", 1, 3),
+    ROW(builtinNotReady, "STREAM", 1, 3),       // streams
+    ROW(builtinStrip, "STRIP", 1, 3),
+    ROW(builtinSubstr, "SUBSTR", 2, 4),
+    ROW(builtinWord, "SUBWORD", 2, 3),
+    ROW(builtinSymbol, "SYMBOL", 1, 1),
+    ROW(builtinTime, "TIME", 0, 1),
+    ROW(builtinNotReady, "TRACE", 0, 1),        // tracing
+    ROW(builtinTranslate, "TRANSLATE", 1, 4),
+    ROW(builtinNotReady, "TRUNC", 1, 2),        // numeric (arith)
+    ROW(builtinValue, "VALUE", 1, 3),
+    ROW(builtinVerify, "VERIFY", 2, 4),
+    ROW(builtinWord, "WORD", 2, 2),
+    ROW(builtinWordindex, "WORDINDEX", 2, 2),
+    ROW(builtinWordindex, "WORDLENGTH", 2, 2),
+    ROW(builtinWordpos, "WORDPOS", 2, 3),
+    ROW(builtinWords, "WORDS", 1, 1),
+    ROW(builtinB2X, "X2B", 1, 1),
+    ROW(builtinC2X, "X2C", 1, 1),
+    ROW(builtinC2D, "X2D", 1, 2),
+    ROW(builtinXrange, "XRANGE", 0, 2),
+};
+
+// Binary search: first bytes decide, then the common prefix, then the length.
+int32_t findBuiltin(const char *name, size_t length) {
+    if (length == 0) return -1;
+    int32_t lo = 0, hi = BUILTIN_COUNT - 1;
+    const unsigned char first = (unsigned char)name[0];
+    while (lo <= hi) {
+        int32_t mid = (lo + hi) / 2;
+        const BuiltinRow &row = builtinTable[mid];
+        const unsigned char rowFirst = (unsigned char)row.name[0];
+        int cmp;
+        if (first != rowFirst) {
+            cmp = first < rowFirst ? -1 : 1;
+        } else {
+            size_t n = length < row.nameLength ? length : row.nameLength;
+            cmp = std::memcmp(name, row.name, n);
+            if (cmp == 0) {
+                if (length == row.nameLength) return mid;
+                cmp = length < row.nameLength ? -1 : 1;
+            }
+        }
+        if (cmp < 0) hi = mid - 1;
+        else lo = mid + 1;
+    }
+    return -1;
+}
+
+void callBuiltin(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args, StringRef *result) {
+    const BuiltinRow &r = builtinTable[row];
+    if (argCount < r.minArgs || argCount > r.maxArgs) raiseError(ctx, 40);
+    r.handler(ctx, r.name, argCount, args, result);
+}
