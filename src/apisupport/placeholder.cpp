@@ -1,1 +1,0 @@
-// API support module.
