@@ -1,0 +1,12 @@
+// Memory handed across the API: results, images and fetched values.
+#include <cstdlib>
+#include "nrexx.h"
+
+extern "C" NREXX_API void *RexxAllocateMemory(size_t size) {
+    return std::malloc(size ? size : 1);
+}
+
+extern "C" NREXX_API int32_t RexxFreeMemory(void *ptr) {
+    std::free(ptr);
+    return 0;
+}

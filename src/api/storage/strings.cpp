@@ -1,0 +1,193 @@
+// String blocks, the small-block free list and the RXSTRING conversions.
+#include "api/storage/strings.h"
+#include "api/context.h"
+#include "api/platform/memory.h"
+#include "exec/conditions.h"
+
+static char staticNulByte[1];
+StringBlock staticEmptyBlock = {staticNulByte, staticNulByte, SHARE_STATIC, 0};
+const StringRef noValue = {&staticEmptyBlock, nullptr};
+const StringRef emptyString = {&staticEmptyBlock, staticNulByte};
+
+// Blocks handed to a caller come from the platform once they are this big.
+constexpr size_t API_HEAP_LIMIT = 4092;
+
+StringRef stringAlloc(InvocationContext *ctx, size_t n) {
+    StringBlock *b;
+    if (n <= SMALL_BLOCK_CAPACITY && ctx->freeStringBlocks) {
+        b = ctx->freeStringBlocks;
+        ctx->freeStringBlocks = (StringBlock *)b->dataEnd;
+        ctx->freeStringBlockCount--;
+    } else {
+        size_t cap = n > SMALL_BLOCK_CAPACITY ? n : SMALL_BLOCK_CAPACITY;
+        if (cap > UINT32_MAX - 64) raiseError(ctx, 5);
+        b = (StringBlock *)contextAlloc(ctx, cap + sizeof(StringBlock));
+        if (!b) raiseError(ctx, 5);
+        b->dataStart = (char *)(b + 1);
+        b->capacity = (uint32_t)cap;
+        b->shareCount = 0;
+    }
+    b->dataEnd = b->dataStart + n;
+    return StringRef{b, b->dataStart};
+}
+
+void stringRelease(InvocationContext *ctx, StringBlock *block) {
+    if (!block || block->shareCount < 0) return;
+    if (block->capacity > SMALL_BLOCK_CAPACITY) {
+        contextFree(ctx, block);
+        return;
+    }
+    block->shareCount = 0;
+    block->dataEnd = (char *)ctx->freeStringBlocks;
+    ctx->freeStringBlocks = block;
+    ctx->freeStringBlockCount++;
+}
+
+StringRef stringFromBytes(InvocationContext *ctx, const char *p, size_t n) {
+    StringRef r = stringAlloc(ctx, n);
+    if (n) std::memcpy(r.start, p, n);
+    return r;
+}
+
+StringRef stringFromText(InvocationContext *ctx, const char *text) {
+    return stringFromBytes(ctx, text, std::strlen(text));
+}
+
+StringRef stringCopy(InvocationContext *ctx, StringRef ref) {
+    if (ref.isNoValue()) return noValue;
+    return stringFromBytes(ctx, ref.data(), ref.length());
+}
+
+void trimFreeStringBlocks(InvocationContext *ctx) {
+    while (ctx->freeStringBlockCount > FREE_LIST_KEEP) {
+        StringBlock *b = ctx->freeStringBlocks;
+        ctx->freeStringBlocks = (StringBlock *)b->dataEnd;
+        ctx->freeStringBlockCount--;
+        contextFree(ctx, b);
+    }
+}
+
+void emptyFreeStringBlocks(InvocationContext *ctx) {
+    while (ctx->freeStringBlocks) {
+        StringBlock *b = ctx->freeStringBlocks;
+        ctx->freeStringBlocks = (StringBlock *)b->dataEnd;
+        contextFree(ctx, b);
+    }
+    ctx->freeStringBlockCount = 0;
+}
+
+StringRef bytesToRef(InvocationContext *ctx, const char *p, size_t n) {
+    if (!p) return noValue;
+    if (n == 0) return emptyString;
+    StringBlock *b = (StringBlock *)contextAlloc(ctx, sizeof(StringBlock));
+    if (!b) return noValue;
+    b->dataStart = (char *)p;
+    b->dataEnd = (char *)p + n;
+    b->capacity = (uint32_t)n;
+    b->shareCount = SHARE_BORROWED;
+    return StringRef{b, (char *)p};
+}
+
+StringRef rxToRef(InvocationContext *ctx, const RXSTRING &r) {
+    return bytesToRef(ctx, r.strptr, r.strlength);
+}
+
+StringRef rxToOwnedRef(InvocationContext *ctx, const RXSTRING &r) {
+    if (!r.strptr) return noValue;
+    if (r.strlength == 0) return emptyString;
+    return stringFromBytes(ctx, r.strptr, r.strlength);
+}
+
+void refRelease(InvocationContext *ctx, StringRef &ref) {
+    if (ref.isNoValue()) return;
+    StringBlock *b = ref.block;
+    if (b->shareCount == SHARE_BORROWED) {
+        contextFree(ctx, b);
+        ref = noValue;
+    } else if (b->shareCount == 0) {
+        stringRelease(ctx, b);
+        ref = noValue;
+    }
+}
+
+RXSTRING refToRxView(StringRef ref) {
+    RXSTRING r;
+    if (ref.isNoValue()) {
+        r.strlength = 0;
+        r.strptr = nullptr;
+    } else if (ref.length() == 0) {
+        // Present but empty: a non-null pointer that must not be dereferenced.
+        r.strlength = 0;
+        r.strptr = (char *)1;
+    } else {
+        r.strlength = (uint32_t)ref.length();
+        r.strptr = ref.start;
+    }
+    return r;
+}
+
+char *apiAlloc(InvocationContext *ctx, size_t n) {
+    if (ctx->apiMemoryForCaller || n + 1 > API_HEAP_LIMIT) return (char *)platformAllocate(n + 1);
+    return (char *)contextAlloc(ctx, n + 1);
+}
+
+void apiFree(InvocationContext *ctx, RXSTRING &r) {
+    if (r.strptr) {
+        if (ctx->apiMemoryForCaller || (size_t)r.strlength + 1 > API_HEAP_LIMIT) platformFree(r.strptr);
+        else contextFree(ctx, r.strptr);
+    }
+    r.strlength = 0;
+    r.strptr = nullptr;
+}
+
+RXSTRING refToRxCopy(InvocationContext *ctx, StringRef ref) {
+    RXSTRING r = {0, nullptr};
+    if (ref.isNoValue()) return r;
+    size_t n = ref.length();
+    char *p = apiAlloc(ctx, n);
+    if (!p) return r;
+    if (n) std::memcpy(p, ref.data(), n);
+    p[n] = 0;
+    r.strlength = (uint32_t)n;
+    r.strptr = p;
+    return r;
+}
+
+int copyToCallerBuffer(StringRef ref, RXSTRING &buffer) {
+    size_t n = ref.length();
+    if (n == 0) return 1;
+    if (buffer.strlength == 0) return 0;
+    if (n > buffer.strlength) {
+        std::memcpy(buffer.strptr, ref.data(), buffer.strlength);
+        return 2;
+    }
+    std::memcpy(buffer.strptr, ref.data(), n);
+    if (n < buffer.strlength) buffer.strptr[n] = 0;
+    return 1;
+}
+
+RXSTRING offerResultBuffer(InvocationContext *ctx) {
+    RXSTRING r = {0, nullptr};
+    if (!ctx->defaultResultBuffer) ctx->defaultResultBuffer = (char *)contextAlloc(ctx, RESULT_BUFFER_SIZE);
+    if (ctx->defaultResultBuffer) {
+        r.strlength = RESULT_BUFFER_SIZE;
+        r.strptr = ctx->defaultResultBuffer;
+    }
+    return r;
+}
+
+void takeHandlerResult(InvocationContext *ctx, RXSTRING &r) {
+    if (r.strptr && r.strptr != ctx->defaultResultBuffer) {
+        uint8_t saved = ctx->apiMemoryForCaller;
+        ctx->apiMemoryForCaller = 1;
+        apiFree(ctx, r);
+        ctx->apiMemoryForCaller = saved;
+    }
+    r.strlength = 0;
+    r.strptr = nullptr;
+}
+
+void freeResultBuffer(InvocationContext *ctx) {
+    contextFree(ctx, ctx->defaultResultBuffer);
+    ctx->defaultResultBuffer = nullptr;
+}
