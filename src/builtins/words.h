@@ -1,0 +1,64 @@
+// The blank-delimited word scanner shared by the word functions. Only 0x20
+// separates words.
+#pragma once
+#include <cstddef>
+#include <cstring>
+
+inline const char *skipBlanks(const char *p, const char *e) {
+    while (p < e && *p == ' ') p++;
+    return p;
+}
+
+inline const char *skipWord(const char *p, const char *e) {
+    const void *b = p < e ? std::memchr(p, ' ', (size_t)(e - p)) : nullptr;
+    return b ? (const char *)b : e;
+}
+
+// Skip blanks, then take the word that follows. False at the end.
+inline bool nextWord(const char *&p, const char *e, const char *&word, size_t &length) {
+    p = skipBlanks(p, e);
+    if (p == e) return false;
+    word = p;
+    p = skipWord(p, e);
+    length = (size_t)(p - word);
+    return true;
+}
+
+inline size_t countWords(const char *p, const char *e) {
+    size_t n = 0;
+    for (;;) {
+        p = skipBlanks(p, e);
+        if (p == e) return n;
+        n++;
+        p = skipWord(p, e);
+    }
+}
+
+// The start of word n (1-based), or null when there are fewer words.
+inline const char *findWord(const char *p, const char *e, size_t n) {
+    for (;;) {
+        p = skipBlanks(p, e);
+        if (p == e) return nullptr;
+        if (--n == 0) return p;
+        p = skipWord(p, e);
+    }
+}
+
+// First position of c (or of any other character) in p[0..n); n when none.
+inline size_t indexOfChar(const char *p, size_t n, char c) {
+    const void *q = std::memchr(p, c, n);
+    return q ? (size_t)((const char *)q - p) : n;
+}
+inline size_t indexOfOtherChar(const char *p, size_t n, char c) {
+    size_t i = 0;
+    while (i < n && p[i] == c) i++;
+    return i;
+}
+
+// 0 when all are blanks; else +1 or -1 as the first non-blank is above or
+// below a blank.
+inline int compareWithBlanks(const char *p, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (p[i] != ' ') return (unsigned char)p[i] > 0x20 ? 1 : -1;
+    return 0;
+}
