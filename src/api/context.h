@@ -20,6 +20,7 @@ struct TailNode;
 struct StreamRecord;
 struct SetlocalSave;
 struct ParseState;
+struct SourceText;
 
 // One condition trap of a routine (indexed by condition number 1..6).
 struct TrapEntry {
@@ -119,6 +120,8 @@ struct InvocationContext {
     uint8_t notGraphicalProcess;
     uint8_t runningFromMacroSpace;
     StringRef macroProgram;
+    StringRef defaultExtension;   // of the main program's name, else "CMD"
+    SourceText *activeSource;     // text being translated (freed by the error routine)
 
     void *exceptionRecord;
     int32_t signalFocusCount;
