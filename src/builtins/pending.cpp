@@ -4,11 +4,6 @@
 #define PENDING(name) \
     NREXX_BUILTIN(name) { builtinNotReady(ctx, fn, argCount, args, result); }
 
-PENDING(builtinB2X)
-PENDING(builtinC2X)
-PENDING(builtinC2D)
-PENDING(builtinD2C)
-PENDING(builtinBit)
 PENDING(builtinAddress)
 PENDING(builtinArg)
 PENDING(builtinCondition)
