@@ -40,7 +40,8 @@ enum ArithOperation : int32_t {
 struct DecimalOperand {
     int32_t digitCount;
     int32_t sign;           // +1, -1, 0
-    int32_t exponent;       // power of ten of the last digit
+    int64_t exponent;       // power of ten of the last digit (64-bit: sums of
+                            // exponents are formed before the range checks)
     uint8_t *digits;        // points into a work buffer or into operand storage
 };
 

@@ -1,0 +1,74 @@
+// Internals shared by the arithmetic sources: the work area, the digit-array
+// operations and the 64-bit fast path.
+#pragma once
+#include <cstdint>
+#include "arith/arith.h"
+
+struct InvocationContext;
+
+// Largest and smallest exponents a number may carry.
+constexpr int64_t MAX_EXPONENT = 999999999;
+
+// Scratch storage of the context (ctx->workBuffers). Every buffer holds at
+// least 2 * precision + 26 digits for the largest precision asked for so far.
+enum WorkBuffer : int {
+    WB_PARSE0 = 0,   // operand parsed into slot 0 (left)
+    WB_PARSE1,       // operand parsed into slot 1 (right)
+    WB_RESULT,       // raw result of an addition
+    WB_ALIGN_A,      // aligned left operand; dividend window
+    WB_ALIGN_B,      // aligned right operand; quotient digits
+    WB_POWER_ACC,    // power accumulator
+    WB_POWER_TMP,    // products
+    WB_EXTRA,        // operands built by the code itself (constants, integers)
+    WB_COUNT
+};
+
+struct ArithWork {
+    int32_t precision;       // the buffers serve precisions up to this
+    uint8_t *buf[WB_COUNT];
+    int64_t *columns;        // column sums of a multiplication
+    DecimalOperand operand[2];
+};
+
+// The work area sized for `precision`, (re)allocated when needed (error 5).
+ArithWork *arithWork(InvocationContext *ctx, int32_t precision);
+
+// Parse into a given buffer. Answers 0 or 41.
+int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand *out, uint8_t *buf);
+
+// Plain-integer recognition: optional sign, then digits only; at most
+// maxDigits significant digits (maxDigits <= 18).
+bool parseSmall(const char *p, size_t n, int32_t maxDigits, int64_t *value, int32_t *sigDigits);
+
+// Round half up to keep digits (no-op when it has no more); a carry out of the
+// top leaves 1 followed by zeros and one place up.
+void roundDigits(DecimalOperand *op, int32_t keep);
+
+// Place an operand as text under precision `digits` and the current FORM.
+// The operand must already have at most `digits` digits. 42 when the
+// exponent is out of range.
+StringRef placeNumber(InvocationContext *ctx, const DecimalOperand *op, int32_t digits);
+
+// Addition of a and b (b's sign already set for subtraction) at precision p.
+// The result's digits are in WB_RESULT or are those of a or b.
+void addCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, int32_t p, DecimalOperand *out);
+
+// Exact product into dst (capacity na + nb).
+void multiplyCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, uint8_t *dst,
+                  DecimalOperand *out);
+
+// Division of nonzero operands at precision p. mode ARITH_DIVIDE gives up
+// to p + 1 quotient digits (unrounded); ARITH_INTDIVIDE the integer quotient;
+// ARITH_REMAINDER the remainder. Answers 0 or 26 (integer quotient wider than
+// p digits).
+int divideCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, int32_t p, int32_t mode,
+               DecimalOperand *out);
+
+// Integer as operand digits in buf (at least 20 bytes).
+void integerOperand(int64_t v, uint8_t *buf, DecimalOperand *out);
+
+// Text of an integer (sign included) into buf; answers its length.
+int integerText(int64_t v, char *buf);
+
+// 10^n - 1 for n <= 18, else INT64_MAX: the largest magnitude with n digits.
+int64_t digitLimit(int32_t n);

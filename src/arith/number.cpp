@@ -1,0 +1,365 @@
+// Numbers as strings: the work area, conversion of strings into operands,
+// rounding, and the formatting of operands as strings.
+#include <cstring>
+#include "api/context.h"
+#include "arith/arith_internal.h"
+#include "exec/conditions.h"
+
+// ---- Work area -----------------------------------------------------------------
+
+static size_t bufferBytes(int32_t precision) { return 2 * (size_t)precision + 32; }
+
+ArithWork *arithWork(InvocationContext *ctx, int32_t precision) {
+    ArithWork *w = (ArithWork *)ctx->workBuffers;
+    if (w && w->precision >= precision) return w;
+    if (!w) {
+        w = (ArithWork *)contextAlloc(ctx, sizeof(ArithWork));
+        if (!w) raiseError(ctx, 5);
+        std::memset(w, 0, sizeof(ArithWork));
+        ctx->workBuffers = w;
+        ctx->operandA = &w->operand[0];
+        ctx->operandB = &w->operand[1];
+    }
+    // Grow with some headroom so that a few rising precisions do not each
+    // reallocate.
+    int32_t want = precision < 64 ? 64 : precision;
+    size_t bytes = bufferBytes(want);
+    uint8_t *block = (uint8_t *)contextAlloc(ctx, bytes * WB_COUNT + bytes * sizeof(int64_t));
+    if (!block) raiseError(ctx, 5);
+    if (w->precision) contextFree(ctx, w->buf[0]);
+    for (int i = 0; i < WB_COUNT; i++) w->buf[i] = block + i * bytes;
+    w->columns = (int64_t *)(block + WB_COUNT * bytes);
+    w->precision = want;
+    return w;
+}
+
+void setNumericDigits(InvocationContext *ctx, int32_t n) {
+    ctx->r.numericDigits = n;
+    ArithWork *w = (ArithWork *)ctx->workBuffers;
+    if (w && w->precision > 64 && n < w->precision / 2) {
+        // Give back buffers made for a much larger precision.
+        contextFree(ctx, w->buf[0]);
+        w->precision = 0;
+    }
+    arithWork(ctx, n);
+}
+
+// ---- Conversion ------------------------------------------------------------------
+
+static inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand *out, uint8_t *buf) {
+    while (p < e && *p == ' ') p++;
+    if (p == e) return 41;
+    int32_t sign = 1;
+    if (*p == '+' || *p == '-') {
+        if (*p == '-') sign = -1;
+        p++;
+        while (p < e && *p == ' ') p++;
+        if (p == e) return 41;
+    }
+    if (!isDigit(*p) && *p != '.') return 41;
+    const int64_t keep = (int64_t)precision + 1;
+    int64_t n = 0;
+    int64_t exponent = 0;
+    bool sawDigit = false;
+    while (p < e && *p == '0') {
+        p++;
+        sawDigit = true;
+    }
+    while (p < e && isDigit(*p)) {
+        sawDigit = true;
+        if (n < keep) buf[n++] = (uint8_t)(*p - '0');
+        else exponent++;
+        p++;
+    }
+    if (p < e && *p == '.') {
+        p++;
+        if (n == 0)
+            while (p < e && *p == '0') {
+                p++;
+                sawDigit = true;
+                exponent--;
+            }
+        while (p < e && isDigit(*p)) {
+            sawDigit = true;
+            if (n < keep) {
+                buf[n++] = (uint8_t)(*p - '0');
+                exponent--;
+            }
+            p++;
+        }
+    }
+    if (!sawDigit) return 41;
+    if (p < e && (*p == 'E' || *p == 'e')) {
+        p++;
+        int64_t esign = 1;
+        if (p < e && (*p == '+' || *p == '-')) {
+            if (*p == '-') esign = -1;
+            p++;
+        }
+        if (p == e || !isDigit(*p)) return 41;
+        while (p < e && *p == '0') p++;
+        int64_t value = 0;
+        int significant = 0;
+        while (p < e && isDigit(*p)) {
+            if (++significant > 9) return 41;
+            value = value * 10 + (*p++ - '0');
+        }
+        exponent += esign * value;
+    }
+    while (p < e && *p == ' ') p++;
+    if (p != e) return 41;
+    if (n == 0) {
+        buf[0] = 0;
+        out->digitCount = 1;
+        out->sign = 0;
+        out->exponent = 0;
+        out->digits = buf;
+        return 0;
+    }
+    if (exponent + n - 1 > MAX_EXPONENT || exponent < -MAX_EXPONENT) return 41;
+    out->digitCount = (int32_t)n;
+    out->sign = sign;
+    out->exponent = exponent;
+    out->digits = buf;
+    return 0;
+}
+
+int parseNumber(InvocationContext *ctx, StringRef s, int32_t precision, DecimalOperand *out, int slot) {
+    if (s.isNoValue()) return 41;
+    ArithWork *w = arithWork(ctx, precision);
+    return parseDigits(s.start, s.end(), precision, out, w->buf[slot ? WB_PARSE1 : WB_PARSE0]);
+}
+
+bool isNumber(InvocationContext *ctx, StringRef s) {
+    if (s.isNoValue()) return false;
+    int64_t v;
+    int32_t sig;
+    int32_t digits = ctx->r.numericDigits;
+    if (parseSmall(s.start, s.length(), digits < 18 ? digits : 18, &v, &sig)) return true;
+    DecimalOperand op;
+    return parseNumber(ctx, s, digits, &op, 0) == 0;
+}
+
+bool parseSmall(const char *p, size_t n, int32_t maxDigits, int64_t *value, int32_t *sigDigits) {
+    if (n == 0 || n > 20) return false;
+    const char *e = p + n;
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        if (++p == e) return false;
+    }
+    while (p < e - 1 && *p == '0') p++;
+    if (e - p > maxDigits) return false;
+    int64_t v = 0;
+    for (const char *q = p; q < e; q++) {
+        unsigned d = (unsigned)(*q - '0');
+        if (d > 9) return false;
+        v = v * 10 + d;
+    }
+    *value = negative ? -v : v;
+    *sigDigits = (v == 0) ? 1 : (int32_t)(e - p);
+    return true;
+}
+
+bool smallInteger(InvocationContext *ctx, StringRef s, int64_t *out) {
+    if (s.isNoValue()) return false;
+    int32_t digits = ctx->r.numericDigits;
+    int32_t sig;
+    return parseSmall(s.start, s.length(), digits < 18 ? digits : 18, out, &sig);
+}
+
+// ---- Rounding ----------------------------------------------------------------------
+
+void roundDigits(DecimalOperand *op, int32_t keep) {
+    if (op->digitCount <= keep) return;
+    bool up = op->digits[keep] >= 5;
+    op->exponent += op->digitCount - keep;
+    op->digitCount = keep;
+    if (!up) return;
+    int32_t i = keep - 1;
+    while (i >= 0 && op->digits[i] == 9) op->digits[i--] = 0;
+    if (i >= 0) {
+        op->digits[i]++;
+    } else {
+        op->digits[0] = 1;
+        op->exponent++;
+    }
+}
+
+// ---- Formatting ----------------------------------------------------------------------
+
+int64_t digitLimit(int32_t n) {
+    static const int64_t limits[19] = {0,
+                                       9LL,
+                                       99LL,
+                                       999LL,
+                                       9999LL,
+                                       99999LL,
+                                       999999LL,
+                                       9999999LL,
+                                       99999999LL,
+                                       999999999LL,
+                                       9999999999LL,
+                                       99999999999LL,
+                                       999999999999LL,
+                                       9999999999999LL,
+                                       99999999999999LL,
+                                       999999999999999LL,
+                                       9999999999999999LL,
+                                       99999999999999999LL,
+                                       999999999999999999LL};
+    return n <= 18 ? limits[n < 0 ? 0 : n] : INT64_MAX;
+}
+
+int integerText(int64_t v, char *buf) {
+    char tmp[24];
+    int n = 0;
+    uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+    do {
+        tmp[n++] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    int len = 0;
+    if (v < 0) buf[len++] = '-';
+    while (n) buf[len++] = tmp[--n];
+    return len;
+}
+
+void integerOperand(int64_t v, uint8_t *buf, DecimalOperand *out) {
+    out->exponent = 0;
+    out->digits = buf;
+    if (v == 0) {
+        buf[0] = 0;
+        out->digitCount = 1;
+        out->sign = 0;
+        return;
+    }
+    out->sign = v < 0 ? -1 : 1;
+    uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+    uint8_t tmp[24];
+    int n = 0;
+    while (u) {
+        tmp[n++] = (uint8_t)(u % 10);
+        u /= 10;
+    }
+    out->digitCount = n;
+    for (int i = 0; i < n; i++) buf[i] = tmp[n - 1 - i];
+}
+
+static int decimalWidth(int64_t v) {
+    int n = 1;
+    while (v >= 10) {
+        v /= 10;
+        n++;
+    }
+    return n;
+}
+
+StringRef placeNumber(InvocationContext *ctx, const DecimalOperand *op, int32_t digits) {
+    if (op->sign == 0) return stringFromBytes(ctx, "0", 1);
+    const int64_t n = op->digitCount;
+    const int64_t exponent = op->exponent;
+    const int64_t adjusted = exponent + n - 1;
+    if (adjusted > MAX_EXPONENT || exponent < -MAX_EXPONENT) raiseError(ctx, 42);
+    int64_t e = 0;
+    bool exponential = false;
+    if (adjusted >= digits || (exponent < 0 ? -exponent : exponent) > 2 * (int64_t)digits) {
+        exponential = true;
+        e = adjusted;
+        if (ctx->r.numericForm == 1) e = e < 0 ? ((e - 2) / 3) * 3 : (e / 3) * 3;
+        if ((e < 0 ? -e : e) >= 1000000000) raiseError(ctx, 42);
+    }
+    const int64_t k = n + exponent - e;  // integer places
+    size_t length = (op->sign < 0 ? 1 : 0);
+    if (k >= n) length += (size_t)k;
+    else if (k > 0) length += (size_t)n + 1;
+    else length += 2 + (size_t)(-k) + (size_t)n;
+    int expWidth = 0;
+    if (exponential && e != 0) {
+        expWidth = decimalWidth(e < 0 ? -e : e);
+        length += 2 + expWidth;
+    }
+    StringRef r = stringAlloc(ctx, length);
+    char *out = r.start;
+    if (op->sign < 0) *out++ = '-';
+    const uint8_t *d = op->digits;
+    if (k >= n) {
+        for (int64_t i = 0; i < n; i++) *out++ = (char)('0' + d[i]);
+        for (int64_t i = n; i < k; i++) *out++ = '0';
+    } else if (k > 0) {
+        for (int64_t i = 0; i < k; i++) *out++ = (char)('0' + d[i]);
+        *out++ = '.';
+        for (int64_t i = k; i < n; i++) *out++ = (char)('0' + d[i]);
+    } else {
+        *out++ = '0';
+        *out++ = '.';
+        for (int64_t i = 0; i < -k; i++) *out++ = '0';
+        for (int64_t i = 0; i < n; i++) *out++ = (char)('0' + d[i]);
+    }
+    if (expWidth) {
+        *out++ = 'E';
+        *out++ = e < 0 ? '-' : '+';
+        int64_t u = e < 0 ? -e : e;
+        for (int i = expWidth - 1; i >= 0; i--) {
+            out[i] = (char)('0' + u % 10);
+            u /= 10;
+        }
+    }
+    return r;
+}
+
+StringRef formatNumber(InvocationContext *ctx, DecimalOperand *op) {
+    if (op->sign == 0) return stringFromBytes(ctx, "0", 1);
+    const int32_t digits = ctx->r.numericDigits;
+    if (op->digitCount <= digits && op->exponent == 0) {
+        size_t len = (size_t)op->digitCount + (op->sign < 0 ? 1 : 0);
+        StringRef r = stringAlloc(ctx, len);
+        char *out = r.start;
+        if (op->sign < 0) *out++ = '-';
+        for (int32_t i = 0; i < op->digitCount; i++) out[i] = (char)('0' + op->digits[i]);
+        return r;
+    }
+    roundDigits(op, digits);
+    if (ctx->arithmeticOperation == ARITH_DIVIDE) {
+        while (op->digitCount > 1 && op->digits[op->digitCount - 1] == 0) {
+            op->digitCount--;
+            op->exponent++;
+        }
+    }
+    return placeNumber(ctx, op, digits);
+}
+
+StringRef wholeNumberToString(InvocationContext *ctx, int64_t v) {
+    char buf[24];
+    int len = integerText(v, buf);
+    StringRef r = stringAlloc(ctx, (size_t)len);
+    std::memcpy(r.start, buf, (size_t)len);
+    return r;
+}
+
+StringRef unsignedToString(InvocationContext *ctx, uint64_t v) {
+    char tmp[24];
+    int n = 0;
+    do {
+        tmp[n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v);
+    StringRef r = stringAlloc(ctx, (size_t)n);
+    for (int i = 0; i < n; i++) r.start[i] = tmp[n - 1 - i];
+    return r;
+}
+
+StringRef integerToNumber(InvocationContext *ctx, int64_t v) {
+    int64_t magnitude = v < 0 ? -v : v;
+    if (v != INT64_MIN && magnitude <= digitLimit(ctx->r.numericDigits)) return wholeNumberToString(ctx, v);
+    uint8_t buf[24];
+    DecimalOperand op;
+    integerOperand(v, buf, &op);
+    int32_t saved = ctx->arithmeticOperation;
+    ctx->arithmeticOperation = ARITH_NONE;
+    StringRef r = formatNumber(ctx, &op);
+    ctx->arithmeticOperation = saved;
+    return r;
+}

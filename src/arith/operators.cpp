@@ -1,0 +1,325 @@
+// The arithmetic operators, the numeric comparison and the prefix operators.
+//
+// Each operator first tries the 64-bit path: both operands plain integers of
+// at most DIGITS (and 18) digits, and a result of at most DIGITS digits. In
+// that case the decimal algorithm would produce exactly the integer's text,
+// so the text is written directly. Everything else runs the decimal path.
+#include <cstring>
+#include "api/context.h"
+#include "arith/arith_internal.h"
+#include "exec/conditions.h"
+
+namespace {
+
+inline int32_t fastDigits(InvocationContext *ctx) {
+    int32_t d = ctx->r.numericDigits;
+    return d < 18 ? d : 18;
+}
+
+inline bool small(InvocationContext *ctx, StringRef s, int64_t *v) {
+    int32_t sig;
+    return s.start && parseSmall(s.start, (size_t)(s.block->dataEnd - s.start), fastDigits(ctx), v, &sig);
+}
+
+inline StringRef integerString(InvocationContext *ctx, int64_t v) {
+    char buf[24];
+    int len = integerText(v, buf);
+    StringRef r = stringAlloc(ctx, (size_t)len);
+    std::memcpy(r.start, buf, (size_t)len);
+    return r;
+}
+
+inline bool fits(InvocationContext *ctx, int64_t v) {
+    int64_t limit = digitLimit(ctx->r.numericDigits);
+    return v <= limit && v >= -limit;
+}
+
+// The result of an operation on two integers when the 64-bit path can give
+// it; false otherwise.
+bool fastOperation(InvocationContext *ctx, int32_t op, int64_t a, int64_t b, int64_t *out) {
+    int64_t r;
+    switch (op) {
+    case ARITH_ADD:
+        r = a + b;
+        break;
+    case ARITH_SUBTRACT:
+        r = a - b;
+        break;
+    case ARITH_MULTIPLY:
+        if (__builtin_mul_overflow(a, b, &r)) return false;
+        break;
+    case ARITH_DIVIDE:
+        if (b == 0 || a % b != 0) return false;
+        r = a / b;
+        break;
+    case ARITH_INTDIVIDE:
+        if (b == 0) return false;
+        r = a / b;
+        break;
+    case ARITH_REMAINDER:
+        if (b == 0 || !fits(ctx, a / b)) return false;
+        r = a % b;
+        break;
+    case ARITH_POWER: {
+        if (b < 0) return false;
+        if (b == 0) {
+            r = 1;
+            break;
+        }
+        if (a == 0 || a == 1) {
+            r = a;
+            break;
+        }
+        if (a == -1) {
+            r = (b & 1) ? -1 : 1;
+            break;
+        }
+        if (b > 62) return false;
+        r = 1;
+        for (int64_t i = 0; i < b; i++)
+            if (__builtin_mul_overflow(r, a, &r)) return false;
+        break;
+    }
+    default:
+        return false;
+    }
+    if (!fits(ctx, r)) return false;
+    *out = r;
+    return true;
+}
+
+StringRef formatResult(InvocationContext *ctx, int32_t op, DecimalOperand *res) {
+    ctx->arithmeticOperation = op;
+    StringRef r = formatNumber(ctx, res);
+    ctx->arithmeticOperation = ARITH_NONE;
+    return r;
+}
+
+// Convert right into slot 1, then left into slot 0 (error 41).
+void parseOperands(InvocationContext *ctx, StringRef left, StringRef right, int32_t p, DecimalOperand *a,
+                   DecimalOperand *b) {
+    if (parseNumber(ctx, right, p, b, 1) || parseNumber(ctx, left, p, a, 0)) raiseError(ctx, 41);
+}
+
+StringRef generalAddSubtract(InvocationContext *ctx, int32_t op, StringRef left, StringRef right) {
+    const int32_t digits = ctx->r.numericDigits;
+    DecimalOperand a, b, res;
+    parseOperands(ctx, left, right, digits, &a, &b);
+    if (op == ARITH_SUBTRACT) b.sign = -b.sign;
+    addCore((ArithWork *)ctx->workBuffers, &a, &b, digits, &res);
+    return formatResult(ctx, op, &res);
+}
+
+StringRef generalMultiply(InvocationContext *ctx, StringRef left, StringRef right) {
+    const int32_t digits = ctx->r.numericDigits;
+    DecimalOperand a, b, res;
+    parseOperands(ctx, left, right, digits, &a, &b);
+    ArithWork *w = (ArithWork *)ctx->workBuffers;
+    multiplyCore(w, &a, &b, w->buf[WB_RESULT], &res);
+    return formatResult(ctx, ARITH_MULTIPLY, &res);
+}
+
+StringRef divideOperands(InvocationContext *ctx, int32_t op, DecimalOperand *a, DecimalOperand *b) {
+    if (b->sign == 0) raiseError(ctx, 42);
+    if (a->sign == 0) return stringFromBytes(ctx, "0", 1);
+    const int32_t digits = ctx->r.numericDigits;
+    ArithWork *w = (ArithWork *)ctx->workBuffers;
+    DecimalOperand res;
+    if (op != ARITH_DIVIDE) {
+        const int64_t d = ((int64_t)a->digitCount + a->exponent) - ((int64_t)b->digitCount + b->exponent);
+        if (d < 0) {
+            if (op == ARITH_INTDIVIDE) return stringFromBytes(ctx, "0", 1);
+            return formatResult(ctx, op, a);
+        }
+    }
+    int err = divideCore(w, a, b, digits, op, &res);
+    if (err) raiseError(ctx, err);
+    return formatResult(ctx, op, &res);
+}
+
+StringRef generalDivide(InvocationContext *ctx, int32_t op, StringRef left, StringRef right) {
+    DecimalOperand a, b;
+    parseOperands(ctx, left, right, ctx->r.numericDigits, &a, &b);
+    return divideOperands(ctx, op, &a, &b);
+}
+
+// Bits needed to write x (0 for 0).
+int bitsFor(uint64_t x) { return x ? 64 - __builtin_clzll(x) : 0; }
+
+StringRef generalPower(InvocationContext *ctx, StringRef left, StringRef right) {
+    const int32_t digits = ctx->r.numericDigits;
+    int32_t n;
+    int err = toWholeNumber(ctx, right, digits, &n);
+    if (err) raiseError(ctx, err);
+    const bool negative = n < 0;
+    if (negative) n = -n;
+    // Room for the raised precision used below.
+    ArithWork *w = arithWork(ctx, digits + 12);
+    DecimalOperand base;
+    if (parseNumber(ctx, left, digits, &base, 0)) raiseError(ctx, 41);
+    const int64_t c = base.exponent + base.digitCount - 1;
+    const uint64_t magnitudeC = (uint64_t)(c < 0 ? -c : c);
+    if (bitsFor(magnitudeC) + bitsFor((uint64_t)n) + 1 > 32 || (int64_t)magnitudeC * n > MAX_EXPONENT)
+        raiseError(ctx, 42);
+    if (n == 0) return stringFromBytes(ctx, "1", 1);
+
+    DecimalOperand res;
+    bool powerOfTen = base.digitCount > 1 && base.digits[0] == 1;
+    for (int32_t i = 1; i < base.digitCount && powerOfTen; i++)
+        if (base.digits[i]) powerOfTen = false;
+    if (powerOfTen) {
+        uint8_t *one = w->buf[WB_POWER_ACC];
+        one[0] = 1;
+        res.digits = one;
+        res.digitCount = 1;
+        res.exponent = negative ? -c * n : c * n;
+        res.sign = (base.sign < 0 && (n & 1)) ? -1 : 1;
+        return formatResult(ctx, ARITH_MULTIPLY, &res);
+    }
+
+    // Binary exponentiation at DIGITS + L, every product rounded to it.
+    int32_t nDigits = 1;
+    for (int32_t t = n; t >= 10; t /= 10) nDigits++;
+    const int32_t raised = digits + nDigits + 1;
+    uint8_t *acc = w->buf[WB_POWER_ACC];
+    uint8_t *tmp = w->buf[WB_POWER_TMP];
+    DecimalOperand accumulator = base;
+    std::memcpy(acc, base.digits, (size_t)base.digitCount);
+    accumulator.digits = acc;
+    const int top = 31 - __builtin_clz((uint32_t)n);
+    for (int bit = top - 1; bit >= 0; bit--) {
+        DecimalOperand product;
+        multiplyCore(w, &accumulator, &accumulator, tmp, &product);
+        roundDigits(&product, raised);
+        std::memcpy(acc, product.digits, (size_t)product.digitCount);
+        accumulator = product;
+        accumulator.digits = acc;
+        if ((n >> bit) & 1) {
+            multiplyCore(w, &accumulator, &base, tmp, &product);
+            roundDigits(&product, raised);
+            std::memcpy(acc, product.digits, (size_t)product.digitCount);
+            accumulator = product;
+            accumulator.digits = acc;
+        }
+    }
+    // Back at DIGITS: 1 / result, or result / 1, which rounds and drops
+    // trailing zeros as a division does.
+    uint8_t *oneDigit = w->buf[WB_EXTRA];
+    oneDigit[0] = 1;
+    DecimalOperand one = {1, 1, 0, oneDigit};
+    if (negative) return divideOperands(ctx, ARITH_DIVIDE, &one, &accumulator);
+    return divideOperands(ctx, ARITH_DIVIDE, &accumulator, &one);
+}
+
+// A borrowed StringRef over a local text (for the integer entries).
+struct LocalText {
+    StringBlock block;
+    char text[24];
+};
+
+StringRef localInteger(LocalText *t, int64_t v) {
+    int len = integerText(v, t->text);
+    t->block.dataStart = t->text;
+    t->block.dataEnd = t->text + len;
+    t->block.shareCount = SHARE_STATIC;
+    t->block.capacity = (uint32_t)len;
+    return StringRef{&t->block, t->text};
+}
+
+}  // namespace
+
+StringRef arithmeticOperator(InvocationContext *ctx, int32_t op, StringRef left, StringRef right) {
+    int64_t a, b, r;
+    if (small(ctx, left, &a) && small(ctx, right, &b) && fastOperation(ctx, op, a, b, &r))
+        return integerString(ctx, r);
+    switch (op) {
+    case ARITH_ADD:
+    case ARITH_SUBTRACT:
+        return generalAddSubtract(ctx, op, left, right);
+    case ARITH_MULTIPLY:
+        return generalMultiply(ctx, left, right);
+    case ARITH_DIVIDE:
+    case ARITH_INTDIVIDE:
+    case ARITH_REMAINDER:
+        return generalDivide(ctx, op, left, right);
+    case ARITH_POWER:
+        return generalPower(ctx, left, right);
+    default:
+        raiseError(ctx, 35);
+    }
+}
+
+StringRef addNumbers(InvocationContext *ctx, StringRef l, StringRef r) { return arithmeticOperator(ctx, ARITH_ADD, l, r); }
+StringRef subtractNumbers(InvocationContext *ctx, StringRef l, StringRef r) {
+    return arithmeticOperator(ctx, ARITH_SUBTRACT, l, r);
+}
+StringRef multiplyNumbers(InvocationContext *ctx, StringRef l, StringRef r) {
+    return arithmeticOperator(ctx, ARITH_MULTIPLY, l, r);
+}
+StringRef divideNumbers(InvocationContext *ctx, StringRef l, StringRef r) {
+    return arithmeticOperator(ctx, ARITH_DIVIDE, l, r);
+}
+StringRef integerDivideNumbers(InvocationContext *ctx, StringRef l, StringRef r) {
+    return arithmeticOperator(ctx, ARITH_INTDIVIDE, l, r);
+}
+StringRef remainderNumbers(InvocationContext *ctx, StringRef l, StringRef r) {
+    return arithmeticOperator(ctx, ARITH_REMAINDER, l, r);
+}
+StringRef powerNumbers(InvocationContext *ctx, StringRef l, StringRef r) {
+    return arithmeticOperator(ctx, ARITH_POWER, l, r);
+}
+
+static char zeroText[] = "0";
+static StringBlock zeroBlock = {zeroText, zeroText + 1, SHARE_STATIC, 1};
+static const StringRef zeroRef = {&zeroBlock, zeroText};
+
+StringRef prefixPlus(InvocationContext *ctx, StringRef s) {
+    int64_t v;
+    if (small(ctx, s, &v)) return integerString(ctx, v);
+    return generalAddSubtract(ctx, ARITH_ADD, zeroRef, s);
+}
+
+StringRef prefixMinus(InvocationContext *ctx, StringRef s) {
+    int64_t v;
+    if (small(ctx, s, &v)) return integerString(ctx, -v);
+    return generalAddSubtract(ctx, ARITH_SUBTRACT, zeroRef, s);
+}
+
+StringRef addInt(InvocationContext *ctx, StringRef left, int64_t right) {
+    int64_t a, r;
+    if (small(ctx, left, &a) && right > -digitLimit(18) && right < digitLimit(18) &&
+        fastOperation(ctx, ARITH_ADD, a, right, &r))
+        return integerString(ctx, r);
+    LocalText t;
+    return generalAddSubtract(ctx, ARITH_ADD, left, localInteger(&t, right));
+}
+
+StringRef arithmeticOperatorInt(InvocationContext *ctx, int32_t op, int64_t left, int64_t right) {
+    int64_t r;
+    const int64_t limit = digitLimit(fastDigits(ctx));
+    if (left >= -limit && left <= limit && right >= -limit && right <= limit &&
+        fastOperation(ctx, op, left, right, &r))
+        return integerString(ctx, r);
+    LocalText a, b;
+    return arithmeticOperator(ctx, op, localInteger(&a, left), localInteger(&b, right));
+}
+
+int compareNumbersAt(InvocationContext *ctx, StringRef left, StringRef right, int32_t p) {
+    int64_t a, b;
+    int32_t sa, sb;
+    const int32_t fast = p < 18 ? p : 18;
+    if (left.start && right.start && parseSmall(left.start, left.length(), fast, &a, &sa) &&
+        parseSmall(right.start, right.length(), fast, &b, &sb))
+        return a < b ? -1 : (a > b ? 1 : 0);
+    DecimalOperand x, y, res;
+    if (parseNumber(ctx, right, p, &y, 1) || parseNumber(ctx, left, p, &x, 0)) return NOT_A_NUMBER;
+    if (x.sign != y.sign) return x.sign < y.sign ? -1 : 1;
+    if (x.sign == 0) return 0;
+    y.sign = -y.sign;
+    addCore((ArithWork *)ctx->workBuffers, &x, &y, p, &res);
+    return res.sign;
+}
+
+int compareNumbers(InvocationContext *ctx, StringRef left, StringRef right) {
+    return compareNumbersAt(ctx, left, right, ctx->r.numericDigits - ctx->r.numericFuzz);
+}
