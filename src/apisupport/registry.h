@@ -1,0 +1,44 @@
+// One table of registrations (subcommand handlers, functions or exits):
+// a name maps to its executable-form registration and its library-form
+// registrations, one per module. Each table has its own lock, held only
+// while the table is read or changed, never while a handler runs or a
+// module is being loaded.
+#pragma once
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "apisupport/names.h"
+
+enum RegistryResult {
+    REG_OK,
+    REG_DUPLICATE,         // the same name is already registered (in that module)
+    REG_NOT_FOUND,
+    REG_BAD_NAME,          // name, module or entry null or empty
+    REG_MODULE_NOT_FOUND,
+    REG_ENTRY_NOT_FOUND,
+};
+
+struct Registration {
+    bool moduleForm;       // library form: module and entry are set
+    std::string module;
+    std::string entry;
+    void *entryPoint;      // the handler; for the library form null until first use
+    void *userData;
+};
+
+struct Registry {
+    std::mutex lock;
+    std::unordered_map<std::string, std::vector<Registration>, FoldedHash, FoldedEqual> byName;
+    bool onePerName = false;  // a name may be registered only once, in any form
+};
+
+// module null: executable form with entryPoint; else library form with entry.
+RegistryResult registryAdd(Registry &reg, const char *name, const char *module,
+                           const char *entry, void *entryPoint, void *userData);
+// module null selects the executable form if there is one, else the oldest
+// library form; otherwise the registration of that module.
+RegistryResult registryRemove(Registry &reg, const char *name, const char *module);
+RegistryResult registryQuery(Registry &reg, const char *name, const char *module, void **userData);
+// Find the handler, loading its module on first use.
+RegistryResult registryResolve(Registry &reg, const char *name, const char *module, void **entryPoint);
