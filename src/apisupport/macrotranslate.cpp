@@ -36,8 +36,22 @@ bool readSource(const char *file, std::string &text) {
     return ok;
 }
 
+// An entry of the interpreter library: in the global scope, or in the
+// library itself when the host loaded it privately.
+void *interpreterEntry(const char *name) {
+    if (void *p = dlsym(RTLD_DEFAULT, name)) return p;
+    for (const char *lib : {"libnrexx.so.0", "libnrexx.so"}) {
+        void *h = dlopen(lib, RTLD_NOW | RTLD_NOLOAD);
+        if (!h) continue;
+        void *p = dlsym(h, name);
+        dlclose(h);  // drops only the reference NOLOAD took
+        if (p) return p;
+    }
+    return nullptr;
+}
+
 void releaseImage(char *p) {
-    auto *release = (RexxFreeEntry *)dlsym(RTLD_DEFAULT, "RexxFreeMemory");
+    auto *release = (RexxFreeEntry *)interpreterEntry("RexxFreeMemory");
     if (release) release(p);
     else free(p);
 }
@@ -52,7 +66,7 @@ extern "C" NREXX_API uint32_t RexxAddMacro(const char *name, const char *sourcef
     // Two empty in-store strings would ask for a macro: an empty source is
     // given as one empty line.
     if (text.empty()) text.push_back('\n');
-    auto *start = (RexxStartEntry *)dlsym(RTLD_DEFAULT, "RexxStart");
+    auto *start = (RexxStartEntry *)interpreterEntry("RexxStart");
     if (!start) return RXMACRO_NOT_INIT;
 
     char option[] = "//T";

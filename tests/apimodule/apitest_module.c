@@ -3,6 +3,13 @@
 #include <string.h>
 #include "nrexx.h"
 
+/* The header gives C the same packed layouts as C++. */
+#define PTR sizeof(void *)
+_Static_assert(sizeof(RXFNCCAL_PARM) == 1 + PTR + 2 + PTR + 2 + 2 + PTR + sizeof(RXSTRING), "RXFNCCAL_PARM");
+_Static_assert(sizeof(RXCMDHST_PARM) == 1 + PTR + 2 + PTR + 2 + 2 * sizeof(RXSTRING), "RXCMDHST_PARM");
+_Static_assert(sizeof(RXMSQPSH_PARM) == 1 + sizeof(RXSTRING), "RXMSQPSH_PARM");
+_Static_assert(sizeof(RXHLTTST_PARM) == 1 && sizeof(RXTRCTST_PARM) == 1, "flag blocks");
+
 static void setResult(PRXSTRING r, const char *text) {
     size_t n = strlen(text);
     if (r->strptr && r->strlength >= n) {
