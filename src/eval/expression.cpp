@@ -1,21 +1,515 @@
-// Expression evaluation (first landing: interface stubs).
+// Expression evaluation: operator precedence over the flat cells of an
+// expression, terms, binary operations and function calls.
 #include "eval/expression.h"
+#include <cstring>
 #include "api/context.h"
+#include "arith/arith.h"
+#include "builtins/table.h"
+#include "eval/pool_internal.h"
+#include "eval/trace_hooks.h"
+#include "eval/varpool.h"
 #include "exec/conditions.h"
+#include "exec/routines.h"
+#include "host/system_functions.h"
+#include "translate/image.h"
+
+static_assert(sizeof(ArgumentBlock) <= sizeof(((InvocationContext *)nullptr)->spareArgumentArea),
+              "the spare argument area holds one argument block");
+static_assert(sizeof(ArgumentBlock) <= sizeof(((ActivationRecord *)nullptr)->spareArgumentArea),
+              "an activation's spare argument area holds one argument block");
+static_assert(OPERAND_STACK_ENTRIES * sizeof(StringRef) <= sizeof(((InvocationContext *)nullptr)->operandStackArea));
+static_assert(OPERATOR_STACK_ENTRIES * sizeof(int32_t) <= sizeof(((InvocationContext *)nullptr)->operatorStackArea));
 
 static StringBlock zeroBlock = {(char *)"0", (char *)"0" + 1, SHARE_STATIC, 1};
 static StringBlock oneBlock = {(char *)"1", (char *)"1" + 1, SHARE_STATIC, 1};
-const StringRef stringZero = {&zeroBlock, (char *)"0"};
-const StringRef stringOne = {&oneBlock, (char *)"1"};
+const StringRef stringZero = {&zeroBlock, zeroBlock.dataStart};
+const StringRef stringOne = {&oneBlock, oneBlock.dataStart};
 
-void setEvaluationAreas(InvocationContext *ctx, void *operandArea, void *operatorArea, void *spareArgumentArea) {}
-StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) { return emptyString; }
-StringRef evaluateClauseExpression(InvocationContext *ctx) { return emptyString; }
-StringRef evaluateTerm(InvocationContext *ctx) { return noValue; }
-StringRef applyOperator(InvocationContext *ctx, int op, StringRef left, StringRef right) { return emptyString; }
-bool isBoolean(StringRef value, int *bit) { return false; }
+namespace {
+
+// Priority of each binary operator code; 0 for every other code (the fence
+// included), which also serves as the "is a binary operator" test.
+struct PriorityTable {
+    uint8_t p[256];
+    constexpr PriorityTable() : p() {
+        p[TK_OR] = p[TK_XOR] = 1;
+        p[TK_AND] = 2;
+        p[TK_EQ] = p[TK_NE] = p[TK_LT] = p[TK_LE] = p[TK_GT] = p[TK_GE] = 3;
+        p[TK_STRICT_EQ] = p[TK_STRICT_NE] = p[TK_STRICT_LT] = p[TK_STRICT_LE] = 3;
+        p[TK_STRICT_GT] = p[TK_STRICT_GE] = 3;
+        p[TK_CONCAT] = p[TK_BLANK_CONCAT] = p[TK_ABUT] = 4;
+        p[TK_PLUS] = p[TK_MINUS] = 5;
+        p[TK_MULTIPLY] = p[TK_DIVIDE] = p[TK_INTDIV] = p[TK_REMAINDER] = 6;
+        p[TK_POWER] = 7;
+    }
+};
+constexpr PriorityTable priorities;
+
+inline uint8_t priorityOf(int code) { return priorities.p[code & 0xFF]; }
+inline bool isBinaryOperator(int code) { return code < 256 && priorityOf(code) != 0; }
+
+inline void ensureAreas(InvocationContext *ctx) {
+    if (!ctx->r.operatorStackTop)
+        setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
+}
+
+[[noreturn]] void raiseDeferred(InvocationContext *ctx, const uint8_t *errorPair) {
+    raiseError(ctx, cellValueAt(errorPair + CELL_BYTES));
+}
+
+// ---- Concatenation and comparison --------------------------------------------------
+
+StringRef concatenate(InvocationContext *ctx, StringRef left, StringRef right, bool blank) {
+    size_t ll = left.length(), rl = right.length();
+    size_t n = ll + rl + (blank ? 1 : 0);
+    StringRef r = stringAlloc(ctx, n);
+    char *p = r.start;
+    if (ll) std::memcpy(p, left.data(), ll);
+    p += ll;
+    if (blank) *p++ = ' ';
+    if (rl) std::memcpy(p, right.data(), rl);
+    return r;
+}
+
+int compareStrict(StringRef left, StringRef right) {
+    size_t ll = left.length(), rl = right.length();
+    size_t n = ll < rl ? ll : rl;
+    int c = n ? std::memcmp(left.data(), right.data(), n) : 0;
+    if (c) return c < 0 ? -1 : 1;
+    if (ll == rl) return 0;
+    return ll < rl ? -1 : 1;
+}
+
+// Leading blanks skipped; the shorter string is padded with blanks.
+int compareNormalText(StringRef left, StringRef right) {
+    const unsigned char *a = (const unsigned char *)left.data(), *ae = a + left.length();
+    const unsigned char *b = (const unsigned char *)right.data(), *be = b + right.length();
+    while (a < ae && *a == ' ') a++;
+    while (b < be && *b == ' ') b++;
+    while (a < ae && b < be) {
+        if (*a != *b) return *a < *b ? -1 : 1;
+        a++;
+        b++;
+    }
+    // The rest of the longer string against blanks.
+    for (; a < ae; a++)
+        if (*a != ' ') return *a > ' ' ? 1 : -1;
+    for (; b < be; b++)
+        if (*b != ' ') return *b > ' ' ? -1 : 1;
+    return 0;
+}
+
+int compareNormal(InvocationContext *ctx, StringRef left, StringRef right) {
+    int c = compareNumbers(ctx, left, right);
+    if (c != NOT_A_NUMBER) return c;
+    return compareNormalText(left, right);
+}
+
+inline StringRef boolean(bool b) { return b ? stringOne : stringZero; }
+
+int logicalOperand(InvocationContext *ctx, StringRef v) {
+    int bit;
+    if (!isBoolean(v, &bit)) raiseError(ctx, 34);
+    return bit;
+}
+
+StringRef operate(InvocationContext *ctx, int op, StringRef left, StringRef right) {
+    switch (op) {
+    case TK_CONCAT:
+    case TK_ABUT:
+        return concatenate(ctx, left, right, false);
+    case TK_BLANK_CONCAT:
+        return concatenate(ctx, left, right, true);
+    case TK_PLUS:
+        return addNumbers(ctx, left, right);
+    case TK_MINUS:
+        return subtractNumbers(ctx, left, right);
+    case TK_MULTIPLY:
+        return multiplyNumbers(ctx, left, right);
+    case TK_DIVIDE:
+        return divideNumbers(ctx, left, right);
+    case TK_INTDIV:
+        return integerDivideNumbers(ctx, left, right);
+    case TK_REMAINDER:
+        return remainderNumbers(ctx, left, right);
+    case TK_POWER:
+        return powerNumbers(ctx, left, right);
+    case TK_EQ:
+        return boolean(compareNormal(ctx, left, right) == 0);
+    case TK_NE:
+        return boolean(compareNormal(ctx, left, right) != 0);
+    case TK_LT:
+        return boolean(compareNormal(ctx, left, right) < 0);
+    case TK_LE:
+        return boolean(compareNormal(ctx, left, right) <= 0);
+    case TK_GT:
+        return boolean(compareNormal(ctx, left, right) > 0);
+    case TK_GE:
+        return boolean(compareNormal(ctx, left, right) >= 0);
+    case TK_STRICT_EQ:
+        return boolean(compareStrict(left, right) == 0);
+    case TK_STRICT_NE:
+        return boolean(compareStrict(left, right) != 0);
+    case TK_STRICT_LT:
+        return boolean(compareStrict(left, right) < 0);
+    case TK_STRICT_LE:
+        return boolean(compareStrict(left, right) <= 0);
+    case TK_STRICT_GT:
+        return boolean(compareStrict(left, right) > 0);
+    case TK_STRICT_GE:
+        return boolean(compareStrict(left, right) >= 0);
+    case TK_AND: {
+        int a = logicalOperand(ctx, left), b = logicalOperand(ctx, right);
+        return boolean(a & b);
+    }
+    case TK_OR: {
+        int a = logicalOperand(ctx, left), b = logicalOperand(ctx, right);
+        return boolean(a | b);
+    }
+    case TK_XOR: {
+        int a = logicalOperand(ctx, left), b = logicalOperand(ctx, right);
+        return boolean(a ^ b);
+    }
+    default:
+        raiseError(ctx, 35);
+    }
+}
+
+// Lower the shares that a call raised on the operand stack, without freeing:
+// a value nobody else holds becomes a temporary of the expression again.
+inline void lowerShares(StringRef *from, StringRef *to) {
+    for (StringRef *p = from; p < to; p++)
+        if (p->start && p->block->shareCount > 0) p->block->shareCount--;
+}
+
+}  // namespace
+
+// ==== Set-up ============================================================================
+
+void setEvaluationAreas(InvocationContext *ctx, void *operandArea, void *operatorArea, void *spareArgumentArea) {
+    ctx->r.operandStackBase = operandArea;
+    ctx->r.operandStackLimit = (StringRef *)operandArea + OPERAND_STACK_ENTRIES;
+    ctx->r.operandStackTop = (StringRef *)operandArea;
+    ctx->r.operatorStackBase = operatorArea;
+    ctx->r.operatorStackLimit = (int32_t *)operatorArea + (OPERATOR_STACK_ENTRIES - 1);
+    ctx->r.operatorStackTop = (int32_t *)operatorArea;
+    ctx->r.spareArgumentBlock = (ArgumentBlock *)spareArgumentArea;
+    ctx->r.activeArgumentBlocks = nullptr;
+}
+
+// callState of a block: operand-stack depth at the call, times 2, plus 1
+// when the block is the activation's spare one.
+void releaseEvaluationState(InvocationContext *ctx) {
+    StringRef *base = (StringRef *)ctx->r.operandStackBase;
+    ArgumentBlock *b = ctx->r.activeArgumentBlocks;
+    ctx->r.activeArgumentBlocks = nullptr;
+    while (b) {
+        ArgumentBlock *next = b->link;
+        for (int32_t i = 0; i < b->count; i++) stringUnshare(ctx, b->args[i]);
+        b->count = 0;
+        if (base) lowerShares(base, base + (b->callState >> 1));
+        if (b->callState & 1) ctx->r.spareArgumentBlock = b;
+        else contextFree(ctx, b);
+        b = next;
+    }
+    if (ctx->r.operandStackTop) {
+        for (StringRef *p = base; p < ctx->r.operandStackTop; p++) releaseTemp(ctx, *p);
+        ctx->r.operandStackTop = base;
+        ctx->r.operatorStackTop = (int32_t *)ctx->r.operatorStackBase;
+    }
+}
+
+// ==== Literals ===========================================================================
+
+StringRef literalValue(InvocationContext *ctx, int32_t index) {
+    const uint8_t *pool = ctx->p.mainImage.literals;
+    StringBlock *table = ctx->p.literalValues;
+    if (!table) {
+        size_t n;
+        const char *t = poolEntryText(pool, index, &n);
+        return stringFromBytes(ctx, t, n);
+    }
+    StringBlock *b = &table[index];
+    if (!b->dataStart) {
+        size_t n;
+        const char *t = poolEntryText(pool, index, &n);
+        b->dataStart = (char *)t;
+        b->dataEnd = (char *)t + n;
+        b->shareCount = SHARE_STATIC;
+        b->capacity = (uint32_t)n;
+    }
+    return StringRef{b, b->dataStart};
+}
+
+StringRef runningLiteralCopy(InvocationContext *ctx, int32_t index) {
+    size_t n;
+    const char *t = poolEntryText(ctx->r.image.literals, index, &n);
+    return stringFromBytes(ctx, t, n);
+}
+
+// ==== Operations ==========================================================================
+
+bool isBoolean(StringRef value, int *bit) {
+    if (value.length() != 1) return false;
+    char c = *value.data();
+    if (c != '0' && c != '1') return false;
+    *bit = c - '0';
+    return true;
+}
+
+StringRef applyOperator(InvocationContext *ctx, int op, StringRef left, StringRef right) {
+    StringRef r = operate(ctx, op, left, right);
+    if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">O>", r);
+    releaseTemp(ctx, left);
+    releaseTemp(ctx, right);
+    return r;
+}
+
+StringRef evaluateTerm(InvocationContext *ctx) {
+    const uint8_t *cell = ctx->r.currentCell;
+    int code = cellCodeAt(cell);
+    switch (code) {
+    case TK_STEM:
+    case TK_STEM_BYNAME:
+    case TK_SYMBOL:
+    case TK_SYMBOL_BYNAME:
+    case TK_COMPOUND:
+    case TK_COMPOUND_BYNAME: {
+        bool had;
+        return fetchVariable(ctx, &had);
+    }
+    case TK_NUMBER:
+    case TK_CONSTANT:
+    case TK_PERIOD:
+    case TK_STRING: {
+        ctx->r.currentCell = cell + CELL_BYTES;
+        StringRef v = literalValue(ctx, cellValueAt(cell));
+        if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">L>", v);
+        return v;
+    }
+    case TK_HEXSTRING:
+    case TK_BINSTRING: {
+        ctx->r.currentCell = cell + 2 * CELL_BYTES;
+        StringRef v = literalValue(ctx, cellValueAt(cell + CELL_BYTES));
+        if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">L>", v);
+        return v;
+    }
+    case TK_NUMBER_BYNAME:
+    case TK_CONSTANT_BYNAME:
+    case TK_STRING_BYNAME: {
+        ctx->r.currentCell = cell + CELL_BYTES;
+        StringRef v = runningLiteralCopy(ctx, cellValueAt(cell));
+        if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">L>", v);
+        return v;
+    }
+    case TK_HEXSTRING_BYNAME:
+    case TK_BINSTRING_BYNAME: {
+        ctx->r.currentCell = cell + 2 * CELL_BYTES;
+        StringRef v = runningLiteralCopy(ctx, cellValueAt(cell + CELL_BYTES));
+        if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">L>", v);
+        return v;
+    }
+    case TK_LPAREN: {
+        const uint8_t *next = cell + CELL_BYTES;
+        if (cellCodeAt(next) == TK_RPAREN) raiseError(ctx, 35);
+        ctx->r.currentCell = next;
+        StringRef v = evaluateExpression(ctx, false);
+        const uint8_t *close = ctx->r.currentCell;
+        int c = cellCodeAt(close);
+        if (c == TK_ERROR) raiseDeferred(ctx, close);
+        if (c != TK_RPAREN) raiseError(ctx, 36);
+        ctx->r.currentCell = close + CELL_BYTES;
+        return v;
+    }
+    case TK_PLUS:
+    case TK_MINUS:
+    case TK_NOT: {
+        ctx->r.currentCell = cell + CELL_BYTES;
+        StringRef t = evaluateTerm(ctx);
+        if (!t.start) raiseError(ctx, 35);
+        StringRef r;
+        if (code == TK_NOT) {
+            int bit;
+            if (!isBoolean(t, &bit)) {
+                releaseTemp(ctx, t);
+                raiseError(ctx, 34);
+            }
+            r = bit ? stringZero : stringOne;
+        } else {
+            r = code == TK_PLUS ? prefixPlus(ctx, t) : prefixMinus(ctx, t);
+        }
+        if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">P>", r);
+        releaseTemp(ctx, t);
+        return r;
+    }
+    case TK_CALL_SYMBOL:
+    case TK_CALL_STRING: {
+        const uint8_t *nameCell = cell + CELL_BYTES;
+        int nc = cellCodeAt(nameCell);
+        if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
+        const uint8_t *refCell = nameCell + CELL_BYTES;
+        ctx->r.currentCell = refCell + CELL_BYTES;
+        StringRef r = callFunction(ctx, nameCell, refCell, true, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
+        if (!r.start) raiseError(ctx, 44);
+        if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
+        return r;
+    }
+    case TK_ERROR:
+        raiseDeferred(ctx, cell);
+    case TK_INVALID:
+    case TK_INVALID_BYNAME:
+        raiseError(ctx, 13);
+    default:
+        if (code >= TK_FENCE && code <= TK_LPAREN) raiseError(ctx, 35);
+        return noValue;
+    }
+}
+
+StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
+    ensureAreas(ctx);
+    int32_t *fence = ctx->r.operatorStackTop;
+    if (fence >= (int32_t *)ctx->r.operatorStackLimit) raiseError(ctx, 39);
+    *fence = TK_FENCE;
+    ctx->r.operatorStackTop = fence + 1;
+    StringRef value = evaluateTerm(ctx);
+    int code = cellCodeAt(ctx->r.currentCell);
+    while (isBinaryOperator(code)) {
+        if (!value.start) raiseError(ctx, 35);
+        uint8_t prio = priorityOf(code);
+        int32_t *top = ctx->r.operatorStackTop;
+        while (priorityOf(top[-1]) >= prio) {
+            int op = *--top;
+            StringRef left = *--ctx->r.operandStackTop;
+            ctx->r.operatorStackTop = top;
+            value = applyOperator(ctx, op, left, value);
+        }
+        if (top >= (int32_t *)ctx->r.operatorStackLimit) raiseError(ctx, 39);
+        *ctx->r.operandStackTop++ = value;
+        *top = code;
+        ctx->r.operatorStackTop = top + 1;
+        ctx->r.currentCell += CELL_BYTES;
+        value = evaluateTerm(ctx);
+        code = cellCodeAt(ctx->r.currentCell);
+    }
+    if (code == TK_COMMA && !argumentList) raiseError(ctx, 37);
+    int32_t *top = ctx->r.operatorStackTop;
+    while (top - 1 > fence) {
+        if (!value.start) raiseError(ctx, 35);
+        int op = *--top;
+        StringRef left = *--ctx->r.operandStackTop;
+        ctx->r.operatorStackTop = top;
+        value = applyOperator(ctx, op, left, value);
+    }
+    ctx->r.operatorStackTop = fence;
+    return value.start ? value : emptyString;
+}
+
+StringRef evaluateClauseExpression(InvocationContext *ctx) {
+    StringRef v = evaluateExpression(ctx, false);
+    const uint8_t *cell = ctx->r.currentCell;
+    int code = cellCodeAt(cell);
+    if (code == TK_RPAREN || code == TK_COMMA) raiseError(ctx, 37);
+    if (code == TK_ERROR) raiseDeferred(ctx, cell);
+    if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", v);
+    return v;
+}
+
+// ==== Function calls ===========================================================================
+
 StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell, bool parenthesised,
-                       bool symbolName, int32_t callType) { raiseError(ctx, 43); }
-void releaseEvaluationState(InvocationContext *ctx) {}
-StringRef literalValue(InvocationContext *ctx, int32_t index) { return emptyString; }
-StringRef runningLiteralCopy(InvocationContext *ctx, int32_t index) { return emptyString; }
+                       bool symbolName, int32_t callType) {
+    ensureAreas(ctx);
+    // 1. An argument block: the activation's spare one, else a new one.
+    ArgumentBlock *block = ctx->r.spareArgumentBlock;
+    bool fromSpare = block != nullptr;
+    if (fromSpare) {
+        ctx->r.spareArgumentBlock = nullptr;
+    } else {
+        block = (ArgumentBlock *)contextAlloc(ctx, sizeof(ArgumentBlock));
+        if (!block) raiseError(ctx, 5);
+    }
+    block->count = 0;
+    block->callState = (int32_t)(ctx->r.operandStackTop - (StringRef *)ctx->r.operandStackBase) * 2 + (fromSpare ? 1 : 0);
+    block->link = ctx->r.activeArgumentBlocks;
+    ctx->r.activeArgumentBlocks = block;
+
+    // 2. Keep the enclosing expression's operands alive during the call.
+    StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
+    StringRef *stackTop = ctx->r.operandStackTop;
+    for (StringRef *p = stackBase; p < stackTop; p++) stringShare(*p);
+
+    // 3. The arguments.
+    if (parenthesised && cellCodeAt(ctx->r.currentCell) == TK_LPAREN) ctx->r.currentCell += CELL_BYTES;
+    int32_t positions = 0;
+    for (;;) {
+        const uint8_t *cell = ctx->r.currentCell;
+        int code = cellCodeAt(cell);
+        if (code == TK_COMMA) {
+            if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
+            block->args[positions++] = noValue;
+            ctx->r.currentCell = cell + CELL_BYTES;
+            continue;
+        }
+        if (parenthesised && code == TK_RPAREN) {
+            ctx->r.currentCell = cell + CELL_BYTES;
+            break;
+        }
+        if ((code >= 60 && code <= TK_CALL_STRING) || (!parenthesised && code == TK_RPAREN)) {
+            if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
+            StringRef v = evaluateExpression(ctx, true);
+            stringShare(v);
+            block->args[positions++] = v;
+            block->count = positions;
+            int next = cellCodeAt(ctx->r.currentCell);
+            if (next == TK_COMMA) ctx->r.currentCell += CELL_BYTES;
+            else if (!parenthesised && next == TK_RPAREN) raiseError(ctx, 37);
+            continue;
+        }
+        if (code == TK_ERROR) raiseDeferred(ctx, cell);
+        if (parenthesised) raiseError(ctx, 35);
+        break;
+    }
+    // Omitted positions beyond the last given argument are not counted.
+    int32_t count = block->count;
+
+    // 4. Run the function.
+    StringRef result = noValue;
+    int32_t target = cellValueAt(refCell);
+    switch (cellCodeAt(refCell)) {
+    case REF_LABEL:
+        callInternalRoutine(ctx, target, callType, count, block->args, &result);
+        break;
+    case REF_BUILTIN:
+        if (target < 0 || target >= BUILTIN_COUNT) raiseError(ctx, 43);
+        callBuiltin(ctx, target, count, block->args, &result);
+        break;
+    case REF_SYSTEM_BUILTIN:
+        if (target < 0 || target >= SYSTEM_FUNCTION_COUNT) raiseError(ctx, 43);
+        callSystemFunction(ctx, target, count, block->args, &result);
+        break;
+    default:
+        // External routines are not searched yet.
+        raiseError(ctx, 43);
+    }
+
+    // 5. Let the arguments go; a result that is a view into an argument's
+    // block keeps that block alive as a temporary.
+    ctx->r.activeArgumentBlocks = block->link;
+    bool hold = result.start && result.block->shareCount >= 0;
+    if (hold) result.block->shareCount++;
+    for (int32_t i = 0; i < count; i++) stringUnshare(ctx, block->args[i]);
+    if (hold) result.block->shareCount--;
+    if (fromSpare) ctx->r.spareArgumentBlock = block;
+    else contextFree(ctx, block);
+
+    // 6. Give back the shares taken in step 2.
+    lowerShares(stackBase, stackTop);
+
+    // 7. An error recorded while the routine ran, but not raised through to here.
+    if (ctx->errorNumber != 0) {
+        releaseTemp(ctx, result);
+        ctx->errorNumber = 0;
+        raiseError(ctx, 40);
+    }
+    return result;
+}

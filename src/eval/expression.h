@@ -24,6 +24,7 @@ constexpr int OPERATOR_STACK_ENTRIES = 27;   // 26 usable below the limit
 struct ArgumentBlock {
     ArgumentBlock *link;     // next older call in progress
     int32_t count;
+    int32_t callState;       // evaluator's bookkeeping (operand depth, origin)
     StringRef args[MAX_ARGUMENTS];
 };
 

@@ -1,29 +1,1221 @@
-// Variable pool (first landing: interface stubs).
+// The variable pool: entries, levels, stems and their tail trees.
 #include "eval/varpool.h"
+#include <cstring>
 #include "api/context.h"
+#include "eval/pool_internal.h"
+#include "eval/trace_hooks.h"
 #include "exec/conditions.h"
+#include "translate/image.h"
 
-void poolStartProgram(InvocationContext *ctx) { ctx->r.procedureLevel = 1; }
-void poolEndProgram(InvocationContext *ctx) {}
-StringRef fetchVariable(InvocationContext *ctx, bool *hadValue) { *hadValue = false; return emptyString; }
-void assignVariable(InvocationContext *ctx, StringRef value) {}
-void dropVariable(InvocationContext *ctx) {}
-void exposeVariable(InvocationContext *ctx) {}
-const uint8_t *skipVariableReference(const uint8_t *cell) { return cell + 6; }
-bool sameVariableReference(const uint8_t *a, const uint8_t *b) { return false; }
-bool isVariableReferenceCode(int code) { return code >= 90 && code <= 95; }
-void assignSlot(InvocationContext *ctx, int32_t slot, StringRef value) {}
-void dropSlot(InvocationContext *ctx, int32_t slot) {}
-bool slotHasValue(InvocationContext *ctx, int32_t slot) { return false; }
-StringRef slotValue(InvocationContext *ctx, int32_t slot) { return noValue; }
-void enterProcedureLevel(InvocationContext *ctx) {}
-void leaveProcedureLevel(InvocationContext *ctx) {}
-int classifySymbol(const char *name, size_t length) { return SYMBOL_NONE; }
+namespace {
+
+inline int16_t currentLevel(InvocationContext *ctx) { return (int16_t)ctx->r.procedureLevel; }
+
+inline bool liveAt(const VariableEntry *e, int16_t level) {
+    return e->ownerLevel != 0 && e->exposeDepth + e->ownerLevel == level;
+}
+
+inline void pushLevel(InvocationContext *ctx, VariableEntry *e) {
+    e->next = ctx->p.levelVariables;
+    ctx->p.levelVariables = e;
+}
+
+int32_t slotCount(InvocationContext *ctx) {
+    return ctx->p.variableNames ? poolEntryCount(ctx->p.variableNames) : 0;
+}
+
+bool isSlotEntry(InvocationContext *ctx, const VariableEntry *e) {
+    const VariableEntry *s = ctx->p.variableSlots;
+    return s && e >= s && e < s + slotCount(ctx);
+}
+
+// The name of an entry as stored (slot: the VariableBuffer spelling).
+const char *entryName(InvocationContext *ctx, const VariableEntry *e, size_t *length) {
+    if (isSlotEntry(ctx, e))
+        return poolEntryText(ctx->p.variableNames, (int32_t)(e - ctx->p.variableSlots), length);
+    *length = e->nameLength;
+    return entryNameBytes(e);
+}
+
+StringRef upperCopy(InvocationContext *ctx, const char *p, size_t n) {
+    StringRef r = stringAlloc(ctx, n);
+    for (size_t i = 0; i < n; i++) r.start[i] = upperAscii(p[i]);
+    return r;
+}
+
+bool equalFolded(const char *a, const char *b, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+// ---- Saved headers -----------------------------------------------------------
+
+VariableEntry *takeSpareHeader(InvocationContext *ctx) {
+    VariableEntry *b = ctx->spareEntries;
+    if (b) {
+        ctx->spareEntries = b->next;
+        ctx->spareEntryCount--;
+        return b;
+    }
+    b = (VariableEntry *)contextAlloc(ctx, VARIABLE_HEADER_SIZE);
+    if (!b) raiseError(ctx, 5);
+    return b;
+}
+
+void giveSpareHeader(InvocationContext *ctx, VariableEntry *b) {
+    if (ctx->spareEntryCount < 10) {
+        b->next = ctx->spareEntries;
+        ctx->spareEntries = b;
+        ctx->spareEntryCount++;
+    } else {
+        contextFree(ctx, b);
+    }
+}
+
+// Keep a copy of e's header as it is now (its older level's state).
+void saveHeader(InvocationContext *ctx, VariableEntry *e) {
+    VariableEntry *copy = takeSpareHeader(ctx);
+    std::memcpy(copy, e, VARIABLE_HEADER_SIZE);
+    e->saved = copy;
+}
+
+// Put the saved header back over e (the name, if any, is untouched).
+void restoreHeader(InvocationContext *ctx, VariableEntry *e) {
+    VariableEntry *copy = e->saved;
+    uint16_t nameLength = e->nameLength;
+    std::memcpy(e, copy, VARIABLE_HEADER_SIZE);
+    e->nameLength = nameLength;
+    giveSpareHeader(ctx, copy);
+}
+
+// ---- Named entries -------------------------------------------------------------
+
+VariableEntry *findOnList(VariableEntry *list, const char *name, size_t length) {
+    for (VariableEntry *e = list; e; e = e->next)
+        if (e->nameLength == length && equalFolded(entryNameBytes(e), name, length)) return e;
+    return nullptr;
+}
+
+VariableEntry *newNamedEntry(InvocationContext *ctx, const char *name, size_t length, int16_t owner) {
+    VariableEntry *e = (VariableEntry *)contextAlloc(ctx, VARIABLE_HEADER_SIZE + length);
+    if (!e) raiseError(ctx, 5);
+    std::memset(e, 0, VARIABLE_HEADER_SIZE);
+    e->value = noValue;
+    e->ownerLevel = owner;
+    e->nameLength = (uint16_t)length;
+    std::memcpy((char *)entryNameBytes(e), name, length);
+    return e;
+}
+
+// Slot whose VariableBuffer name equals name (case-insensitive), or 0.
+int32_t findSlotByName(InvocationContext *ctx, const char *name, size_t length) {
+    if (!ctx->p.variableNames || !ctx->p.variableSlots) return 0;
+    int32_t n = slotCount(ctx);
+    for (int32_t k = 1; k < n; k++) {
+        size_t len;
+        const char *t = poolEntryText(ctx->p.variableNames, k, &len);
+        if (len == length && equalFolded(t, name, length)) return k;
+    }
+    return 0;
+}
+
+// Entry for a name: slots first, then the current level list; with create a
+// missing entry is made on the current level list.
+VariableEntry *entryForName(InvocationContext *ctx, const char *name, size_t length, bool create) {
+    int32_t slot = findSlotByName(ctx, name, length);
+    if (slot) return &ctx->p.variableSlots[slot];
+    VariableEntry *e = findOnList(ctx->p.levelVariables, name, length);
+    if (!e && create) {
+        e = newNamedEntry(ctx, name, length, currentLevel(ctx));
+        pushLevel(ctx, e);
+    }
+    return e;
+}
+
+// ---- Tail trees -----------------------------------------------------------------
+
+inline int compareKey(const char *a, size_t la, const char *b, size_t lb) {
+    if (la != lb) return la < lb ? -1 : 1;
+    return std::memcmp(a, b, la);
+}
+
+void rotateLeft(TailNode **root, TailNode *x) {
+    TailNode *r = x->right;
+    x->right = r->left;
+    if (r->left) r->left->parent = x;
+    x->rightDepth = r->leftDepth;
+    r->left = x;
+    r->leftDepth = (uint16_t)(r->leftDepth + 1);
+    r->parent = x->parent;
+    if (!x->parent) *root = r;
+    else if (x->parent->left == x) x->parent->left = r;
+    else x->parent->right = r;
+    x->parent = r;
+}
+
+void rotateRight(TailNode **root, TailNode *x) {
+    TailNode *l = x->left;
+    x->left = l->right;
+    if (l->right) l->right->parent = x;
+    x->leftDepth = l->rightDepth;
+    l->right = x;
+    l->rightDepth = (uint16_t)(l->rightDepth + 1);
+    l->parent = x->parent;
+    if (!x->parent) *root = l;
+    else if (x->parent->left == x) x->parent->left = l;
+    else x->parent->right = l;
+    x->parent = l;
+}
+
+// Rebalance after node was hung into the tree: the counters record the length
+// of the insertion path; a side that grows two beyond the other is rotated.
+void rebalance(TailNode **root, TailNode *node) {
+    TailNode *child = node;
+    TailNode *p = child->parent;
+    uint16_t h = 1;
+    while (p) {
+        if (p->right == child) {
+            p->rightDepth = h;
+            if ((uint16_t)(p->leftDepth + 1) < h) {
+                rotateLeft(root, p);
+                p = p->parent;
+                h = p->rightDepth;
+            }
+        } else {
+            p->leftDepth = h;
+            if ((uint16_t)(p->rightDepth + 1) < h) {
+                rotateRight(root, p);
+                p = p->parent;
+                h = p->leftDepth;
+            }
+        }
+        child = p;
+        h = (uint16_t)(h + 1);
+        p = child->parent;
+    }
+}
+
+// Hang a detached node (links and counters zero) into the tree.
+void insertNode(TailNode **root, TailNode *n) {
+    TailNode *at = *root, *last = nullptr;
+    int cmp = 0;
+    while (at) {
+        last = at;
+        cmp = compareKey(tailKey(n), n->keyLength, tailKey(at), at->keyLength);
+        at = cmp > 0 ? at->right : at->left;
+    }
+    n->parent = last;
+    if (!last) {
+        *root = n;
+        return;
+    }
+    if (cmp > 0) last->right = n;
+    else last->left = n;
+    rebalance(root, n);
+}
+
+TailNode *newTailNode(InvocationContext *ctx, const char *key, size_t length) {
+    TailNode *n = (TailNode *)contextAlloc(ctx, sizeof(TailNode) + length);
+    if (!n) raiseError(ctx, 5);
+    std::memset(n, 0, sizeof(TailNode));
+    n->value = noValue;
+    n->keyLength = (uint16_t)length;
+    std::memcpy((char *)tailKey(n), key, length);
+    return n;
+}
+
+// Detach the leaves one by one, bottom-up, calling visit on each. visit may
+// free the node or hang it elsewhere.
+template <typename Visit>
+void dismantleTree(TailNode *root, Visit visit) {
+    TailNode *n = root;
+    while (n) {
+        if (n->left) {
+            n = n->left;
+            continue;
+        }
+        if (n->right) {
+            n = n->right;
+            continue;
+        }
+        TailNode *p = n->parent;
+        if (p) {
+            if (p->left == n) p->left = nullptr;
+            else p->right = nullptr;
+        }
+        visit(n);
+        n = p;
+    }
+}
+
+// Give every compound of the stem value v (noValue for DROP): nodes exposed
+// to a caller keep their place with v, all others are freed.
+void resetTailTree(InvocationContext *ctx, VariableEntry *stem, StringRef v) {
+    TailNode *old = stem->tails;
+    stem->tails = nullptr;
+    dismantleTree(old, [&](TailNode *n) {
+        clearValue(ctx, &n->value);
+        if (n->callerNode) {
+            stringShare(v);
+            n->value = v;
+            n->parent = n->left = n->right = nullptr;
+            n->leftDepth = n->rightDepth = 0;
+            insertNode(&stem->tails, n);
+        } else {
+            contextFree(ctx, n);
+        }
+    });
+}
+
+// Free a tree at the end of its level: exposed nodes hand their value to the
+// caller's node. True when any node had a caller node.
+bool freeTreeToCallers(InvocationContext *ctx, TailNode *root) {
+    bool any = false;
+    dismantleTree(root, [&](TailNode *n) {
+        if (n->callerNode) {
+            any = true;
+            TailNode *c = n->callerNode;
+            StringRef old = c->value;
+            c->value = n->value;  // the share moves with the value
+            stringUnshare(ctx, old);
+        } else {
+            stringUnshare(ctx, n->value);
+        }
+        contextFree(ctx, n);
+    });
+    return any;
+}
+
+// ---- Derived names -----------------------------------------------------------------
+
+struct DerivedName {
+    char text[MAX_DERIVED_NAME + 8];
+    size_t length;
+    bool tracedTail;  // a tail component was a variable with a value
+};
+
+// Append one component (a period and its text); false when it does not fit.
+inline bool appendComponent(DerivedName *d, const char *p, size_t n, bool upper) {
+    if (d->length + 1 + n > (size_t)MAX_DERIVED_NAME) return false;
+    d->text[d->length++] = '.';
+    if (upper) {
+        for (size_t i = 0; i < n; i++) d->text[d->length + i] = upperAscii(p[i]);
+    } else if (n) {
+        std::memcpy(d->text + d->length, p, n);
+    }
+    d->length += n;
+    return true;
+}
+
+// Value of a simple variable at the current level (no NOVALUE), or null start.
+StringRef simpleValueOf(InvocationContext *ctx, VariableEntry *e) {
+    if (e && e->setLevel == currentLevel(ctx)) return e->value;
+    return noValue;
+}
+
+// Text of a stem cell's name (with its final period).
+const char *stemCellName(InvocationContext *ctx, const uint8_t *cell, size_t *length) {
+    if (cellCodeAt(cell) == TK_STEM) return poolEntryText(ctx->p.variableNames, cellValueAt(cell), length);
+    return poolEntryText(ctx->r.image.literals, cellValueAt(cell), length);
+}
+
+// The stem entry of a stem cell; named stems are found on the current list
+// (and with create made there, with setLevel = L).
+VariableEntry *stemEntryOfCell(InvocationContext *ctx, const uint8_t *cell, bool create) {
+    if (cellCodeAt(cell) == TK_STEM) return &ctx->p.variableSlots[cellValueAt(cell)];
+    size_t len;
+    const char *name = poolEntryText(ctx->r.image.literals, cellValueAt(cell), &len);
+    VariableEntry *e = findOnList(ctx->p.levelVariables, name, len);
+    if (!e && create) {
+        e = newNamedEntry(ctx, name, len, currentLevel(ctx));
+        e->setLevel = currentLevel(ctx);
+        pushLevel(ctx, e);
+    }
+    return e;
+}
+
+// Build the derived name of the compound symbol whose head is at head.
+// Raises error 30 when it exceeds 250 characters.
+void buildDerivedName(InvocationContext *ctx, const uint8_t *head, DerivedName *d) {
+    const uint8_t *stemCell = head + CELL_BYTES;
+    size_t len;
+    const char *stem = stemCellName(ctx, stemCell, &len);
+    if (len) len--;  // the final period
+    if (len > (size_t)MAX_DERIVED_NAME) raiseError(ctx, 30);
+    for (size_t i = 0; i < len; i++) d->text[i] = upperAscii(stem[i]);
+    d->length = len;
+    d->tracedTail = false;
+    int32_t tails = cellValueAt(head) - 2;
+    const uint8_t *c = stemCell + CELL_BYTES;
+    for (int32_t i = 0; i < tails; i++, c += CELL_BYTES) {
+        int code = cellCodeAt(c);
+        const char *t;
+        size_t tl;
+        bool ok;
+        if (code == TK_TAIL_CONST) {
+            t = poolEntryText(ctx->p.mainImage.literals, cellValueAt(c), &tl);
+            ok = appendComponent(d, t, tl, false);
+        } else if (code == TK_TAIL_CONST + 1) {
+            t = poolEntryText(ctx->r.image.literals, cellValueAt(c), &tl);
+            ok = appendComponent(d, t, tl, false);
+        } else {
+            VariableEntry *e;
+            if (code == TK_TAIL_VAR) {
+                e = &ctx->p.variableSlots[cellValueAt(c)];
+                t = poolEntryText(ctx->p.variableNames, cellValueAt(c), &tl);
+            } else {
+                t = poolEntryText(ctx->r.image.literals, cellValueAt(c), &tl);
+                e = findOnList(ctx->p.levelVariables, t, tl);
+            }
+            StringRef v = simpleValueOf(ctx, e);
+            if (v.start) {
+                d->tracedTail = true;
+                ok = appendComponent(d, v.data(), v.length(), false);
+            } else {
+                ok = appendComponent(d, t, tl, true);
+            }
+        }
+        if (!ok) raiseError(ctx, 30);
+    }
+}
+
+// ---- Level changes of single entries ---------------------------------------------
+
+// Make a stem fresh at the current level (no default, no compounds) unless it
+// already has a value here.
+void makeStemFresh(InvocationContext *ctx, VariableEntry *e) {
+    int16_t level = currentLevel(ctx);
+    if (e->setLevel == level) return;
+    if (liveAt(e, level)) {
+        e->setLevel = level;
+        return;
+    }
+    if (e->ownerLevel != 0) saveHeader(ctx, e);
+    e->setLevel = e->ownerLevel = level;
+    e->value = noValue;
+    e->exposeDepth = 0;
+    e->tails = nullptr;
+    pushLevel(ctx, e);
+}
+
+void assignSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
+    int16_t level = currentLevel(ctx);
+    if (e->setLevel == level) {
+        storeValue(ctx, &e->value, v);
+        return;
+    }
+    if (liveAt(e, level)) {
+        storeValue(ctx, &e->value, v);
+        e->setLevel = level;
+        return;
+    }
+    if (e->ownerLevel != 0) {
+        saveHeader(ctx, e);  // the copy keeps the older value's share
+        e->exposeDepth = 0;
+        e->tails = nullptr;
+    }
+    stringShare(v);
+    e->value = v;
+    e->setLevel = e->ownerLevel = level;
+    pushLevel(ctx, e);
+}
+
+void assignStemEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
+    int16_t level = currentLevel(ctx);
+    if (e->setLevel != level && liveAt(e, level)) e->setLevel = level;
+    if (e->setLevel == level) {
+        resetTailTree(ctx, e, v);
+        storeValue(ctx, &e->value, v);
+        return;
+    }
+    if (e->ownerLevel != 0) {
+        saveHeader(ctx, e);
+        e->exposeDepth = 0;
+        e->tails = nullptr;
+    }
+    stringShare(v);
+    e->value = v;
+    e->setLevel = e->ownerLevel = level;
+    pushLevel(ctx, e);
+}
+
+void assignCompound(InvocationContext *ctx, VariableEntry *stem, const DerivedName &d, StringRef v) {
+    makeStemFresh(ctx, stem);
+    TailNode *n = tailFind(ctx, &stem->tails, d.text, d.length, true);
+    storeValue(ctx, &n->value, v);
+}
+
+void dropSimpleEntry(InvocationContext *ctx, VariableEntry *e) {
+    if (e->setLevel != currentLevel(ctx)) return;
+    clearValue(ctx, &e->value);
+    e->setLevel = 0;
+}
+
+void dropStemEntry(InvocationContext *ctx, VariableEntry *e) {
+    if (e->setLevel != currentLevel(ctx)) return;
+    clearValue(ctx, &e->value);
+    resetTailTree(ctx, e, noValue);
+    trimFreeStringBlocks(ctx);
+}
+
+// ---- NOVALUE and tracing ---------------------------------------------------------
+
+StringRef noValueResult(InvocationContext *ctx, StringRef name, bool *hadValue) {
+    *hadValue = false;
+    if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">L>", name);
+    if (ctx->r.conditionTraps[COND_NOVALUE].trapState != 0) raiseCondition(ctx, COND_NOVALUE, name, 0);
+    return name;
+}
+
+inline StringRef valueResult(InvocationContext *ctx, StringRef v, bool *hadValue) {
+    *hadValue = true;
+    if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">V>", v);
+    return v;
+}
+
+// Unlink e from the list starting at *head; false when it is not there.
+bool unlinkFrom(VariableEntry **head, VariableEntry *e) {
+    for (VariableEntry **p = head; *p; p = &(*p)->next) {
+        if (*p == e) {
+            *p = e->next;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// ==== Program lifetime ================================================================
+
+void poolStartProgram(InvocationContext *ctx) {
+    int32_t slots = slotCount(ctx);
+    ctx->p.variableSlots = nullptr;
+    ctx->p.literalValues = nullptr;
+    if (slots > 0) {
+        size_t n = (size_t)slots * sizeof(VariableEntry);
+        ctx->p.variableSlots = (VariableEntry *)contextAlloc(ctx, n);
+        if (!ctx->p.variableSlots) raiseError(ctx, 5);
+        std::memset(ctx->p.variableSlots, 0, n);
+        for (int32_t i = 0; i < slots; i++) ctx->p.variableSlots[i].value = noValue;
+    }
+    int32_t literals = ctx->p.mainImage.literals ? poolEntryCount(ctx->p.mainImage.literals) : 0;
+    if (literals > 0) {
+        size_t n = (size_t)literals * sizeof(StringBlock);
+        ctx->p.literalValues = (StringBlock *)contextAlloc(ctx, n);
+        if (!ctx->p.literalValues) raiseError(ctx, 5);
+        std::memset(ctx->p.literalValues, 0, n);
+    }
+    ctx->p.levelVariables = nullptr;
+    ctx->r.callerVariables = nullptr;
+    ctx->r.procedureLevel = 1;
+    ctx->poolWalkActive = 0;
+}
+
+void poolEndProgram(InvocationContext *ctx) {
+    // The level ends: every entry of the current list is released.
+    ctx->r.callerVariables = nullptr;
+    leaveProcedureLevel(ctx);
+    ctx->r.procedureLevel = 1;
+    if (ctx->p.variableSlots) contextFree(ctx, ctx->p.variableSlots);
+    if (ctx->p.literalValues) contextFree(ctx, ctx->p.literalValues);
+    ctx->p.variableSlots = nullptr;
+    ctx->p.literalValues = nullptr;
+    ctx->p.levelVariables = nullptr;
+    ctx->poolWalkActive = 0;
+}
+
+// ==== References in the image ===========================================================
+
+bool isVariableReferenceCode(int code) { return code >= TK_STEM && code <= TK_COMPOUND_BYNAME; }
+
+const uint8_t *skipVariableReference(const uint8_t *cell) {
+    int code = cellCodeAt(cell);
+    if (code == TK_COMPOUND || code == TK_COMPOUND_BYNAME) return cell + CELL_BYTES * (size_t)cellValueAt(cell);
+    return cell + CELL_BYTES;
+}
+
+bool sameVariableReference(const uint8_t *a, const uint8_t *b) {
+    int code = cellCodeAt(a);
+    if (code != cellCodeAt(b) || cellValueAt(a) != cellValueAt(b)) return false;
+    if (code != TK_COMPOUND && code != TK_COMPOUND_BYNAME) return true;
+    int32_t cells = cellValueAt(a);
+    for (int32_t i = 1; i < cells; i++) {
+        const uint8_t *x = a + CELL_BYTES * i, *y = b + CELL_BYTES * i;
+        if (cellCodeAt(x) != cellCodeAt(y) || cellValueAt(x) != cellValueAt(y)) return false;
+    }
+    return true;
+}
+
+StringRef fetchVariable(InvocationContext *ctx, bool *hadValue) {
+    const uint8_t *cell = ctx->r.currentCell;
+    int code = cellCodeAt(cell);
+    int32_t v = cellValueAt(cell);
+    int16_t level = currentLevel(ctx);
+    switch (code) {
+    case TK_SYMBOL: {
+        ctx->r.currentCell = cell + CELL_BYTES;
+        VariableEntry *e = &ctx->p.variableSlots[v];
+        if (e->setLevel == level) return valueResult(ctx, e->value, hadValue);
+        size_t len;
+        const char *name = poolEntryText(ctx->p.variableNames, v, &len);
+        return noValueResult(ctx, upperCopy(ctx, name, len), hadValue);
+    }
+    case TK_STEM: {
+        ctx->r.currentCell = cell + CELL_BYTES;
+        VariableEntry *e = &ctx->p.variableSlots[v];
+        if (e->setLevel == level && e->value.start) return valueResult(ctx, e->value, hadValue);
+        size_t len;
+        const char *name = poolEntryText(ctx->p.variableNames, v, &len);
+        return noValueResult(ctx, upperCopy(ctx, name, len), hadValue);
+    }
+    case TK_SYMBOL_BYNAME:
+    case TK_STEM_BYNAME: {
+        ctx->r.currentCell = cell + CELL_BYTES;
+        size_t len;
+        const char *name = poolEntryText(ctx->r.image.literals, v, &len);
+        VariableEntry *e = findOnList(ctx->p.levelVariables, name, len);
+        if (e && e->setLevel == level && e->value.start) return valueResult(ctx, e->value, hadValue);
+        return noValueResult(ctx, upperCopy(ctx, name, len), hadValue);
+    }
+    case TK_COMPOUND:
+    case TK_COMPOUND_BYNAME: {
+        DerivedName d;
+        buildDerivedName(ctx, cell, &d);
+        ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
+        if (d.tracedTail && tracingIntermediates(ctx)) {
+            StringRef t = stringFromBytes(ctx, d.text, d.length);
+            traceIntermediate(ctx, ">C>", t);
+            releaseTemp(ctx, t);
+        }
+        VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, false);
+        if (stem && stem->setLevel == level) {
+            TailNode *n = tailFind(ctx, &stem->tails, d.text, d.length, false);
+            if (n) {
+                if (n->value.start) return valueResult(ctx, n->value, hadValue);
+            } else if (stem->value.start) {
+                return valueResult(ctx, stem->value, hadValue);
+            }
+        }
+        return noValueResult(ctx, stringFromBytes(ctx, d.text, d.length), hadValue);
+    }
+    default:
+        raiseError(ctx, 49);
+    }
+}
+
+void assignVariable(InvocationContext *ctx, StringRef value) {
+    const uint8_t *cell = ctx->r.currentCell;
+    int code = cellCodeAt(cell);
+    int32_t v = cellValueAt(cell);
+    switch (code) {
+    case TK_SYMBOL:
+        ctx->r.currentCell = cell + CELL_BYTES;
+        assignSimpleEntry(ctx, &ctx->p.variableSlots[v], value);
+        return;
+    case TK_STEM:
+        ctx->r.currentCell = cell + CELL_BYTES;
+        assignStemEntry(ctx, &ctx->p.variableSlots[v], value);
+        return;
+    case TK_SYMBOL_BYNAME:
+    case TK_STEM_BYNAME: {
+        ctx->r.currentCell = cell + CELL_BYTES;
+        size_t len;
+        const char *name = poolEntryText(ctx->r.image.literals, v, &len);
+        VariableEntry *e = findOnList(ctx->p.levelVariables, name, len);
+        if (!e) {
+            e = newNamedEntry(ctx, name, len, currentLevel(ctx));
+            pushLevel(ctx, e);
+        }
+        if (code == TK_SYMBOL_BYNAME) {
+            assignSimpleEntry(ctx, e, value);
+        } else {
+            if (e->ownerLevel == currentLevel(ctx)) e->setLevel = e->ownerLevel;
+            assignStemEntry(ctx, e, value);
+        }
+        return;
+    }
+    case TK_COMPOUND:
+    case TK_COMPOUND_BYNAME: {
+        DerivedName d;
+        buildDerivedName(ctx, cell, &d);
+        VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, true);
+        assignCompound(ctx, stem, d, value);
+        ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
+        return;
+    }
+    default:
+        raiseError(ctx, 49);
+    }
+}
+
+void dropVariable(InvocationContext *ctx) {
+    const uint8_t *cell = ctx->r.currentCell;
+    int code = cellCodeAt(cell);
+    int32_t v = cellValueAt(cell);
+    switch (code) {
+    case TK_SYMBOL:
+        ctx->r.currentCell = cell + CELL_BYTES;
+        dropSimpleEntry(ctx, &ctx->p.variableSlots[v]);
+        return;
+    case TK_STEM:
+        ctx->r.currentCell = cell + CELL_BYTES;
+        dropStemEntry(ctx, &ctx->p.variableSlots[v]);
+        return;
+    case TK_SYMBOL_BYNAME:
+    case TK_STEM_BYNAME: {
+        ctx->r.currentCell = cell + CELL_BYTES;
+        size_t len;
+        const char *name = poolEntryText(ctx->r.image.literals, v, &len);
+        VariableEntry *e = findOnList(ctx->p.levelVariables, name, len);
+        if (!e) return;
+        if (code == TK_SYMBOL_BYNAME) dropSimpleEntry(ctx, e);
+        else dropStemEntry(ctx, e);
+        return;
+    }
+    case TK_COMPOUND:
+    case TK_COMPOUND_BYNAME: {
+        DerivedName d;
+        buildDerivedName(ctx, cell, &d);
+        ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
+        VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, false);
+        if (!stem || stem->setLevel != currentLevel(ctx)) return;
+        TailNode *n = tailFind(ctx, &stem->tails, d.text, d.length, true);
+        clearValue(ctx, &n->value);
+        return;
+    }
+    default:
+        raiseError(ctx, 49);
+    }
+}
+
+// ==== Slot shortcuts ======================================================================
+
+void assignSlot(InvocationContext *ctx, int32_t slot, StringRef value) {
+    assignSimpleEntry(ctx, &ctx->p.variableSlots[slot], value);
+}
+
+void dropSlot(InvocationContext *ctx, int32_t slot) { dropSimpleEntry(ctx, &ctx->p.variableSlots[slot]); }
+
+bool slotHasValue(InvocationContext *ctx, int32_t slot) {
+    return ctx->p.variableSlots[slot].setLevel == currentLevel(ctx);
+}
+
+StringRef slotValue(InvocationContext *ctx, int32_t slot) {
+    VariableEntry *e = &ctx->p.variableSlots[slot];
+    return e->setLevel == currentLevel(ctx) ? e->value : noValue;
+}
+
+// ==== Tail tree search ======================================================================
+
+TailNode *tailFind(InvocationContext *ctx, TailNode **root, const char *key, size_t length, bool create) {
+    TailNode *at = *root, *last = nullptr;
+    int cmp = 0;
+    while (at) {
+        if (at->keyLength != length) {
+            cmp = length < at->keyLength ? -1 : 1;
+        } else {
+            cmp = std::memcmp(key, tailKey(at), length);
+            if (cmp == 0) return at;
+        }
+        last = at;
+        at = cmp > 0 ? at->right : at->left;
+    }
+    if (!create) return nullptr;
+    TailNode *n = newTailNode(ctx, key, length);
+    n->parent = last;
+    if (!last) {
+        *root = n;
+        return n;
+    }
+    if (cmp > 0) last->right = n;
+    else last->left = n;
+    rebalance(root, n);
+    return n;
+}
+
+// ==== Procedure levels =======================================================================
+
+void enterProcedureLevel(InvocationContext *ctx) {
+    ctx->r.callerVariables = ctx->p.levelVariables;
+    ctx->p.levelVariables = nullptr;
+    ctx->r.procedureLevel++;
+    ctx->poolWalkActive = 0;
+}
+
+void leaveProcedureLevel(InvocationContext *ctx) {
+    VariableEntry *e = ctx->p.levelVariables;
+    ctx->p.levelVariables = ctx->r.callerVariables;
+    ctx->r.callerVariables = nullptr;
+    while (e) {
+        VariableEntry *next = e->next;
+        if (e->exposeDepth != 0) {
+            e->exposeDepth--;
+            if (e->setLevel != 0) e->setLevel--;
+            pushLevel(ctx, e);
+        } else {
+            bool anyCaller = freeTreeToCallers(ctx, e->tails);
+            e->tails = nullptr;
+            clearValue(ctx, &e->value);
+            if (e->saved) {
+                restoreHeader(ctx, e);
+                if (anyCaller) pushLevel(ctx, e);
+            } else if (isSlotEntry(ctx, e)) {
+                std::memset(e, 0, VARIABLE_HEADER_SIZE);
+                e->value = noValue;
+            } else {
+                contextFree(ctx, e);
+            }
+        }
+        e = next;
+    }
+    ctx->r.procedureLevel--;
+    ctx->poolWalkActive = 0;
+}
+
+// ==== EXPOSE ====================================================================================
+
+namespace {
+
+inline void pushCaller(InvocationContext *ctx, VariableEntry *e) {
+    e->next = ctx->r.callerVariables;
+    ctx->r.callerVariables = e;
+}
+
+// Expose one simple variable or stem entry into the current level.
+void exposeEntry(InvocationContext *ctx, VariableEntry *e, bool stem) {
+    int16_t level = currentLevel(ctx);
+    int16_t caller = (int16_t)(level - 1);
+    if (stem && e->setLevel == level) {
+        if (e->exposeDepth != 0) return;
+        // Made fresh here by an earlier compound of the list: give the
+        // compounds back and return the stem to the caller first.
+        freeTreeToCallers(ctx, e->tails);
+        e->tails = nullptr;
+        clearValue(ctx, &e->value);
+        unlinkFrom(&ctx->p.levelVariables, e);
+        if (e->saved) {
+            restoreHeader(ctx, e);
+        } else {
+            e->ownerLevel = e->setLevel = caller;
+            e->exposeDepth = 0;
+        }
+        pushCaller(ctx, e);
+    }
+    if (e->ownerLevel != 0 && e->exposeDepth + e->ownerLevel == level) return;
+    if (e->ownerLevel != 0 && e->exposeDepth + e->ownerLevel == caller) {
+        if (e->setLevel != 0) e->setLevel = level;
+        e->exposeDepth++;
+        unlinkFrom(&ctx->r.callerVariables, e);
+        pushLevel(ctx, e);
+    } else if (e->ownerLevel == 0) {
+        e->exposeDepth++;
+        e->ownerLevel = caller;
+        pushLevel(ctx, e);
+    } else {
+        saveHeader(ctx, e);
+        e->setLevel = 0;
+        e->exposeDepth = 1;
+        e->ownerLevel = caller;
+        e->tails = nullptr;
+        e->value = noValue;
+        pushLevel(ctx, e);
+    }
+    if (stem) e->setLevel = level;
+}
+
+// Expose one compound variable (key = its derived name) of stem.
+void exposeCompoundEntry(InvocationContext *ctx, VariableEntry *stem, const char *key, size_t length) {
+    int16_t level = currentLevel(ctx);
+    int16_t caller = (int16_t)(level - 1);
+    if (stem->exposeDepth != 0 && liveAt(stem, level)) return;  // the whole stem is exposed
+    bool fresh = stem->setLevel == level && stem->ownerLevel == level && stem->exposeDepth == 0;
+    if (!fresh) {
+        // Make the stem live in the caller ...
+        if (stem->ownerLevel == 0) {
+            stem->ownerLevel = stem->setLevel = caller;
+            pushCaller(ctx, stem);
+        } else if (!liveAt(stem, caller)) {
+            saveHeader(ctx, stem);
+            stem->setLevel = stem->ownerLevel = caller;
+            stem->value = noValue;
+            stem->exposeDepth = 0;
+            stem->tails = nullptr;
+            pushCaller(ctx, stem);
+        } else if (stem->setLevel != caller) {
+            stem->setLevel = caller;
+        }
+        // ... then fresh for the callee, keeping the caller's header.
+        saveHeader(ctx, stem);
+        stem->setLevel = stem->ownerLevel = level;
+        stem->value = noValue;
+        stem->exposeDepth = 0;
+        stem->tails = nullptr;
+        unlinkFrom(&ctx->r.callerVariables, stem);
+        pushLevel(ctx, stem);
+    }
+    VariableEntry *callerStem = stem->saved;
+    if (!callerStem) return;
+    TailNode *cnode = tailFind(ctx, &callerStem->tails, key, length, false);
+    if (!cnode) {
+        cnode = tailFind(ctx, &callerStem->tails, key, length, true);
+        if (callerStem->value.start) {
+            stringShare(callerStem->value);
+            cnode->value = callerStem->value;
+        }
+    }
+    TailNode *node = tailFind(ctx, &stem->tails, key, length, true);
+    if (node->callerNode == cnode) return;  // named twice in the list
+    clearValue(ctx, &node->value);
+    // The value's share moves to the callee's node and comes back at return.
+    node->value = cnode->value;
+    cnode->value = noValue;
+    node->callerNode = cnode;
+}
+
+// Entry of a named simple variable or stem for EXPOSE: the current list
+// (exposed earlier), the caller's list, or a new entry on the caller's list.
+VariableEntry *exposeTargetByName(InvocationContext *ctx, const char *name, size_t length, bool stem) {
+    VariableEntry *e = findOnList(ctx->p.levelVariables, name, length);
+    if (e) return e;
+    e = findOnList(ctx->r.callerVariables, name, length);
+    if (e) return e;
+    int16_t caller = (int16_t)(currentLevel(ctx) - 1);
+    e = newNamedEntry(ctx, name, length, caller);
+    if (stem) e->setLevel = caller;
+    pushCaller(ctx, e);
+    return e;
+}
+
+}  // namespace
+
+void exposeVariable(InvocationContext *ctx) {
+    const uint8_t *cell = ctx->r.currentCell;
+    int code = cellCodeAt(cell);
+    int32_t v = cellValueAt(cell);
+    switch (code) {
+    case TK_SYMBOL:
+    case TK_STEM:
+        ctx->r.currentCell = cell + CELL_BYTES;
+        exposeEntry(ctx, &ctx->p.variableSlots[v], code == TK_STEM);
+        return;
+    case TK_SYMBOL_BYNAME:
+    case TK_STEM_BYNAME: {
+        ctx->r.currentCell = cell + CELL_BYTES;
+        size_t len;
+        const char *name = poolEntryText(ctx->r.image.literals, v, &len);
+        exposeEntry(ctx, exposeTargetByName(ctx, name, len, code == TK_STEM_BYNAME), code == TK_STEM_BYNAME);
+        return;
+    }
+    case TK_COMPOUND:
+    case TK_COMPOUND_BYNAME: {
+        DerivedName d;
+        buildDerivedName(ctx, cell, &d);
+        ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
+        const uint8_t *stemCell = cell + CELL_BYTES;
+        VariableEntry *stem;
+        if (cellCodeAt(stemCell) == TK_STEM) {
+            stem = &ctx->p.variableSlots[cellValueAt(stemCell)];
+        } else {
+            size_t len;
+            const char *name = poolEntryText(ctx->r.image.literals, cellValueAt(stemCell), &len);
+            stem = exposeTargetByName(ctx, name, len, true);
+        }
+        exposeCompoundEntry(ctx, stem, d.text, d.length);
+        return;
+    }
+    default:
+        raiseError(ctx, 49);
+    }
+}
+
+// ==== Names given as strings =========================================================================
+
+int classifySymbol(const char *name, size_t length) {
+    if (length == 0 || length > (size_t)MAX_DERIVED_NAME) return SYMBOL_NONE;
+    auto symbolChar = [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '!' || c == '?' || c == '_';
+    };
+    size_t i = 0;
+    int periods = 0;
+    while (i < length && symbolChar((unsigned char)name[i])) {
+        if (name[i] == '.') periods++;
+        i++;
+    }
+    bool numericStart = (name[0] >= '0' && name[0] <= '9') || name[0] == '.';
+    if (i < length) {
+        // An exponent sign inside a constant: 1E+5, .5e-3.
+        if ((name[i] == '+' || name[i] == '-') && i + 1 < length && numericStart && i > 0 &&
+            (name[i - 1] == 'E' || name[i - 1] == 'e')) {
+            for (size_t j = i + 1; j < length; j++)
+                if (name[j] < '0' || name[j] > '9') return SYMBOL_NONE;
+            i = length;
+        } else {
+            return SYMBOL_NONE;
+        }
+    }
+    if (numericStart) return SYMBOL_CONSTANT;
+    if (periods == 0) return SYMBOL_SIMPLE;
+    if (periods == 1 && name[length - 1] == '.') return SYMBOL_STEM;
+    return SYMBOL_COMPOUND;
+}
+
+namespace {
+
+// Value of a variable named by a tail component of a string name.
+StringRef componentValue(InvocationContext *ctx, const char *name, size_t length) {
+    VariableEntry *e = entryForName(ctx, name, length, false);
+    return simpleValueOf(ctx, e);
+}
+
+}  // namespace
+
 bool lookupByName(InvocationContext *ctx, const char *name, size_t length, bool create, bool symbolic, int kind,
-                  NameLookup *out) { return false; }
-void setByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, StringRef value, int kind) {}
-void dropByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, int kind) {}
-void dropNameList(InvocationContext *ctx, StringRef list) {}
-void exposeNameList(InvocationContext *ctx, StringRef list) {}
-bool nextVariable(InvocationContext *ctx, StringRef *name, StringRef *value) { return false; }
-TailNode *tailFind(InvocationContext *ctx, TailNode **root, const char *key, size_t length, bool create) { return nullptr; }
+                  NameLookup *out) {
+    int16_t level = currentLevel(ctx);
+    out->entry = nullptr;
+    out->node = nullptr;
+    out->noValue = true;
+    out->value = noValue;
+    if (kind == SYMBOL_SIMPLE || kind == SYMBOL_STEM) {
+        VariableEntry *e = entryForName(ctx, name, length, create);
+        if (e && kind == SYMBOL_STEM && create && !isSlotEntry(ctx, e) && e->ownerLevel == level)
+            e->setLevel = level;
+        out->entry = e;
+        if (e && e->setLevel == level && e->value.start) {
+            out->value = e->value;
+            out->noValue = false;
+        } else {
+            out->value = upperCopy(ctx, name, length);
+        }
+        return true;
+    }
+    // Compound: the stem is the part up to and including the first period.
+    size_t stemLength = 0;
+    while (stemLength < length && name[stemLength] != '.') stemLength++;
+    stemLength++;
+    if (stemLength > length) stemLength = length;
+    if (stemLength - 1 >= (size_t)MAX_DERIVED_NAME) return false;
+    DerivedName d;
+    for (size_t i = 0; i + 1 < stemLength; i++) d.text[i] = upperAscii(name[i]);
+    d.length = stemLength - 1;
+    if (symbolic) {
+        size_t i = stemLength;
+        for (;;) {
+            size_t j = i;
+            while (j < length && name[j] != '.') j++;
+            const char *c = name + i;
+            size_t cl = j - i;
+            bool ok;
+            if (cl == 0 || (c[0] >= '0' && c[0] <= '9')) {
+                ok = appendComponent(&d, c, cl, true);
+            } else {
+                StringRef v = componentValue(ctx, c, cl);
+                ok = v.start ? appendComponent(&d, v.data(), v.length(), false) : appendComponent(&d, c, cl, true);
+            }
+            if (!ok) return false;
+            if (j >= length) break;
+            i = j + 1;
+        }
+    } else {
+        size_t tail = length - stemLength;
+        if (d.length + 1 + tail > (size_t)MAX_DERIVED_NAME) return false;
+        d.text[d.length++] = '.';
+        std::memcpy(d.text + d.length, name + stemLength, tail);
+        d.length += tail;
+    }
+    VariableEntry *stem = entryForName(ctx, name, stemLength, false);
+    if (!stem && create) {
+        stem = newNamedEntry(ctx, name, stemLength, level);
+        stem->setLevel = level;
+        pushLevel(ctx, stem);
+    }
+    if (stem && create) makeStemFresh(ctx, stem);
+    out->entry = stem;
+    if (stem && stem->setLevel == level) {
+        TailNode *n = tailFind(ctx, &stem->tails, d.text, d.length, false);
+        bool existed = n != nullptr;
+        if (!n && create) n = tailFind(ctx, &stem->tails, d.text, d.length, true);
+        out->node = n;
+        StringRef v = existed ? n->value : stem->value;
+        if (v.start) {
+            out->value = v;
+            out->noValue = false;
+            return true;
+        }
+    }
+    out->value = stringFromBytes(ctx, d.text, d.length);
+    return true;
+}
+
+void setByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, StringRef value, int kind) {
+    if (kind == SYMBOL_COMPOUND) {
+        if (node) storeValue(ctx, &node->value, value);
+        return;
+    }
+    if (!entry) return;
+    if (kind == SYMBOL_STEM) assignStemEntry(ctx, entry, value);
+    else assignSimpleEntry(ctx, entry, value);
+}
+
+void dropByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, int kind) {
+    if (kind == SYMBOL_COMPOUND) {
+        if (node) clearValue(ctx, &node->value);
+        return;
+    }
+    if (!entry) return;
+    if (kind == SYMBOL_STEM) dropStemEntry(ctx, entry);
+    else dropSimpleEntry(ctx, entry);
+}
+
+namespace {
+
+// Kind of one word of a DROP or EXPOSE list (errors 20 and 31).
+int listWordKind(InvocationContext *ctx, StringRef list, const char *w, size_t n) {
+    int kind = classifySymbol(w, n);
+    if (kind == SYMBOL_NONE) {
+        releaseTemp(ctx, list);
+        raiseError(ctx, 20);
+    }
+    if (kind == SYMBOL_CONSTANT) {
+        releaseTemp(ctx, list);
+        raiseError(ctx, 31);
+    }
+    return kind;
+}
+
+template <typename Each>
+void forEachWord(StringRef list, Each each) {
+    const char *p = list.data(), *end = p + list.length();
+    while (p < end) {
+        while (p < end && *p == ' ') p++;
+        const char *w = p;
+        while (p < end && *p != ' ') p++;
+        if (p > w) each(w, (size_t)(p - w));
+    }
+}
+
+}  // namespace
+
+void dropNameList(InvocationContext *ctx, StringRef list) {
+    if (!list.start) return;
+    forEachWord(list, [&](const char *w, size_t n) {
+        int kind = listWordKind(ctx, list, w, n);
+        NameLookup r;
+        if (kind == SYMBOL_COMPOUND) {
+            if (!lookupByName(ctx, w, n, true, true, kind, &r)) {
+                releaseTemp(ctx, list);
+                raiseError(ctx, 30);
+            }
+            if (r.noValue) releaseTemp(ctx, r.value);
+            if (r.node) clearValue(ctx, &r.node->value);
+            return;
+        }
+        VariableEntry *e = entryForName(ctx, w, n, false);
+        if (!e) return;
+        if (kind == SYMBOL_STEM) dropStemEntry(ctx, e);
+        else dropSimpleEntry(ctx, e);
+    });
+}
+
+void exposeNameList(InvocationContext *ctx, StringRef list) {
+    if (!list.start) return;
+    forEachWord(list, [&](const char *w, size_t n) {
+        int kind = listWordKind(ctx, list, w, n);
+        if (kind == SYMBOL_COMPOUND) {
+            size_t stemLength = 0;
+            while (stemLength < n && w[stemLength] != '.') stemLength++;
+            stemLength++;
+            // The derived name, built at the new level.
+            DerivedName d;
+            if (stemLength - 1 >= (size_t)MAX_DERIVED_NAME) {
+                releaseTemp(ctx, list);
+                raiseError(ctx, 30);
+            }
+            for (size_t i = 0; i + 1 < stemLength; i++) d.text[i] = upperAscii(w[i]);
+            d.length = stemLength - 1;
+            size_t i = stemLength;
+            for (;;) {
+                size_t j = i;
+                while (j < n && w[j] != '.') j++;
+                const char *c = w + i;
+                size_t cl = j - i;
+                bool ok;
+                if (cl == 0 || (c[0] >= '0' && c[0] <= '9')) {
+                    ok = appendComponent(&d, c, cl, true);
+                } else {
+                    StringRef v = componentValue(ctx, c, cl);
+                    ok = v.start ? appendComponent(&d, v.data(), v.length(), false)
+                                 : appendComponent(&d, c, cl, true);
+                }
+                if (!ok) {
+                    releaseTemp(ctx, list);
+                    raiseError(ctx, 30);
+                }
+                if (j >= n) break;
+                i = j + 1;
+            }
+            int32_t slot = findSlotByName(ctx, w, stemLength);
+            VariableEntry *stem = slot ? &ctx->p.variableSlots[slot] : exposeTargetByName(ctx, w, stemLength, true);
+            exposeCompoundEntry(ctx, stem, d.text, d.length);
+            return;
+        }
+        int32_t slot = findSlotByName(ctx, w, n);
+        VariableEntry *e = slot ? &ctx->p.variableSlots[slot] : exposeTargetByName(ctx, w, n, kind == SYMBOL_STEM);
+        exposeEntry(ctx, e, kind == SYMBOL_STEM);
+    });
+}
+
+// ==== The next-variable walk ================================================================================
+
+namespace {
+
+TailNode *preorderNext(TailNode *n) {
+    if (n->right) return n->right;
+    if (n->left) return n->left;
+    while (n->parent) {
+        TailNode *p = n->parent;
+        if (p->right == n && p->left) return p->left;
+        n = p;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool nextVariable(InvocationContext *ctx, StringRef *name, StringRef *value) {
+    if (!ctx->poolWalkActive) {
+        ctx->poolWalkActive = 1;
+        ctx->poolWalkEntry = ctx->p.levelVariables;
+        ctx->poolWalkNode = nullptr;
+    }
+    int16_t level = currentLevel(ctx);
+    while (VariableEntry *e = ctx->poolWalkEntry) {
+        if (e->tails) {
+            TailNode *n = ctx->poolWalkNode ? preorderNext(ctx->poolWalkNode) : e->tails;
+            while (n && !n->value.start) n = preorderNext(n);
+            if (n) {
+                ctx->poolWalkNode = n;
+                *name = stringFromBytes(ctx, tailKey(n), n->keyLength);
+                *value = n->value;
+                return true;
+            }
+            ctx->poolWalkNode = nullptr;
+            ctx->poolWalkEntry = e->next;
+            continue;
+        }
+        ctx->poolWalkEntry = e->next;
+        ctx->poolWalkNode = nullptr;
+        size_t len;
+        const char *t = entryName(ctx, e, &len);
+        if (e->setLevel == level && len && t[len - 1] != '.' && e->value.start) {
+            *name = upperCopy(ctx, t, len);
+            *value = e->value;
+            return true;
+        }
+    }
+    ctx->poolWalkActive = 0;
+    return false;
+}
