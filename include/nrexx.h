@@ -126,6 +126,62 @@ NREXX_API uint32_t RexxSetTrace(int32_t pid, int32_t tid);
 NREXX_API uint32_t RexxResetTrace(int32_t pid, int32_t tid);
 
 /* ------------------------------------------------------------------------
+   16-bit entry points (libnrexx)
+
+   A 16-bit host first registers its tiled address space: far pointer
+   selector:offset names base + (selector >> 3) * 65536 + offset. The gates
+   convert far pointers to flat ones and call RexxStart, RexxVariablePool,
+   RexxSetHalt, RexxSetTrace and RexxResetTrace; each answers the low 16
+   bits of that call's result.
+   ------------------------------------------------------------------------ */
+
+/* A far pointer: selector in the high 16 bits, offset in the low 16 bits. */
+typedef uint32_t RXFARPTR;
+#define RXFARSELECTOR(p)      ((uint16_t)((p) >> 16))
+#define RXFAROFFSET(p)        ((uint16_t)(p))
+#define MAKERXFARPTR(sel, off) (((uint32_t)(uint16_t)(sel) << 16) | (uint16_t)(off))
+
+#pragma pack(push, 1)
+
+typedef struct {
+    uint32_t strlength;
+    RXFARPTR strptr;
+} RXSTRING16;
+
+typedef struct {
+    RXFARPTR   shvnext;
+    RXSTRING16 shvname;
+    RXSTRING16 shvvalue;
+    uint32_t   shvnamelen;
+    uint32_t   shvvaluelen;
+    uint8_t    shvcode;
+    uint8_t    shvret;
+} SHVBLOCK16;
+
+/* Exit list entry, 6 bytes; the list ends with code RXENDLST. */
+typedef struct {
+    RXFARPTR sysexit_name;
+    int16_t  sysexit_code;
+} RXSYSEXIT16;
+
+#pragma pack(pop)
+
+/* Register the tiled space: base of up to 8192 * 65536 bytes. 0 on
+   success, 1 for a null base or a size of 0 or above that limit. */
+NREXX_API int32_t RexxRegisterTiledSpace(void *base, size_t size);
+
+NREXX_API uint16_t REXXTEV(int16_t argc, RXFARPTR argv, RXFARPTR name,
+                           RXFARPTR instore, RXFARPTR envname,
+                           int16_t calltype, RXFARPTR exits, RXFARPTR retc,
+                           RXFARPTR result);
+NREXX_API uint16_t RXVAR(RXFARPTR request);
+NREXX_API uint16_t RXHALTSET(uint16_t pid, uint16_t tid);
+NREXX_API uint16_t RXTRACESET(uint16_t pid, uint16_t tid);
+NREXX_API uint16_t RXTRACERESET(uint16_t pid, uint16_t tid);
+/* Release the calling thread's newest context; always 0. */
+NREXX_API uint16_t RXBREAKCLEANUP(void);
+
+/* ------------------------------------------------------------------------
    System exits
    ------------------------------------------------------------------------ */
 

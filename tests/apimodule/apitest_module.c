@@ -9,6 +9,7 @@ _Static_assert(sizeof(RXFNCCAL_PARM) == 1 + PTR + 2 + PTR + 2 + 2 + PTR + sizeof
 _Static_assert(sizeof(RXCMDHST_PARM) == 1 + PTR + 2 + PTR + 2 + 2 * sizeof(RXSTRING), "RXCMDHST_PARM");
 _Static_assert(sizeof(RXMSQPSH_PARM) == 1 + sizeof(RXSTRING), "RXMSQPSH_PARM");
 _Static_assert(sizeof(RXHLTTST_PARM) == 1 && sizeof(RXTRCTST_PARM) == 1, "flag blocks");
+_Static_assert(sizeof(RXSYSEXIT16) == 6 && sizeof(SHVBLOCK16) == 30 && sizeof(RXSTRING16) == 8, "16-bit records");
 
 static void setResult(PRXSTRING r, const char *text) {
     size_t n = strlen(text);
