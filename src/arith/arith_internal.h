@@ -38,7 +38,26 @@ int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand 
 
 // Plain-integer recognition: optional sign, then digits only; at most
 // maxDigits significant digits (maxDigits <= 18).
-bool parseSmall(const char *p, size_t n, int32_t maxDigits, int64_t *value, int32_t *sigDigits);
+inline bool parseSmall(const char *p, size_t n, int32_t maxDigits, int64_t *value, int32_t *sigDigits) {
+    if (n == 0 || n > 20) return false;
+    const char *e = p + n;
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        if (++p == e) return false;
+    }
+    while (p < e - 1 && *p == '0') p++;
+    if (e - p > maxDigits) return false;
+    int64_t v = 0;
+    for (const char *q = p; q < e; q++) {
+        unsigned d = (unsigned)(*q - '0');
+        if (d > 9) return false;
+        v = v * 10 + d;
+    }
+    *value = negative ? -v : v;
+    *sigDigits = (v == 0) ? 1 : (int32_t)(e - p);
+    return true;
+}
 
 // Round half up to keep digits (no-op when it has no more); a carry out of the
 // top leaves 1 followed by zeros and one place up.
@@ -67,8 +86,19 @@ int divideCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, i
 // Integer as operand digits in buf (at least 20 bytes).
 void integerOperand(int64_t v, uint8_t *buf, DecimalOperand *out);
 
-// Text of an integer (sign included) into buf; answers its length.
-int integerText(int64_t v, char *buf);
-
 // 10^n - 1 for n <= 18, else INT64_MAX: the largest magnitude with n digits.
-int64_t digitLimit(int32_t n);
+extern const int64_t digitLimits[19];
+inline int64_t digitLimit(int32_t n) { return n <= 18 ? digitLimits[n < 0 ? 0 : n] : INT64_MAX; }
+
+// Number of characters of the decimal text of v (sign included).
+inline int integerTextLength(int64_t v) {
+    uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+    int n = 1;
+    while (n < 19 && u > (uint64_t)digitLimits[n]) n++;
+    if (n == 19 && u > 9999999999999999999ULL) n = 20;
+    return n + (v < 0 ? 1 : 0);
+}
+
+// Write the decimal text of v into buf (integerTextLength(v) characters);
+// answers the length.
+int integerText(int64_t v, char *buf);

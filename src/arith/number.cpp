@@ -142,27 +142,6 @@ bool isNumber(InvocationContext *ctx, StringRef s) {
     return parseNumber(ctx, s, digits, &op, 0) == 0;
 }
 
-bool parseSmall(const char *p, size_t n, int32_t maxDigits, int64_t *value, int32_t *sigDigits) {
-    if (n == 0 || n > 20) return false;
-    const char *e = p + n;
-    bool negative = false;
-    if (*p == '-' || *p == '+') {
-        negative = *p == '-';
-        if (++p == e) return false;
-    }
-    while (p < e - 1 && *p == '0') p++;
-    if (e - p > maxDigits) return false;
-    int64_t v = 0;
-    for (const char *q = p; q < e; q++) {
-        unsigned d = (unsigned)(*q - '0');
-        if (d > 9) return false;
-        v = v * 10 + d;
-    }
-    *value = negative ? -v : v;
-    *sigDigits = (v == 0) ? 1 : (int32_t)(e - p);
-    return true;
-}
-
 bool smallInteger(InvocationContext *ctx, StringRef s, int64_t *out) {
     if (s.isNoValue()) return false;
     int32_t digits = ctx->r.numericDigits;
@@ -190,40 +169,34 @@ void roundDigits(DecimalOperand *op, int32_t keep) {
 
 // ---- Formatting ----------------------------------------------------------------------
 
-int64_t digitLimit(int32_t n) {
-    static const int64_t limits[19] = {0,
-                                       9LL,
-                                       99LL,
-                                       999LL,
-                                       9999LL,
-                                       99999LL,
-                                       999999LL,
-                                       9999999LL,
-                                       99999999LL,
-                                       999999999LL,
-                                       9999999999LL,
-                                       99999999999LL,
-                                       999999999999LL,
-                                       9999999999999LL,
-                                       99999999999999LL,
-                                       999999999999999LL,
-                                       9999999999999999LL,
-                                       99999999999999999LL,
-                                       999999999999999999LL};
-    return n <= 18 ? limits[n < 0 ? 0 : n] : INT64_MAX;
-}
+const int64_t digitLimits[19] = {0, 9LL, 99LL, 999LL, 9999LL, 99999LL, 999999LL, 9999999LL, 99999999LL,
+                                999999999LL, 9999999999LL, 99999999999LL, 999999999999LL, 9999999999999LL,
+                                99999999999999LL, 999999999999999LL, 9999999999999999LL, 99999999999999999LL,
+                                999999999999999999LL};
+
+static const char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 int integerText(int64_t v, char *buf) {
-    char tmp[24];
-    int n = 0;
+    int len = integerTextLength(v);
     uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
-    do {
-        tmp[n++] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    int len = 0;
-    if (v < 0) buf[len++] = '-';
-    while (n) buf[len++] = tmp[--n];
+    if (v < 0) buf[0] = '-';
+    char *p = buf + len;
+    while (u >= 100) {
+        unsigned i = (unsigned)(u % 100) * 2;
+        u /= 100;
+        *--p = digitPairs[i + 1];
+        *--p = digitPairs[i];
+    }
+    if (u >= 10) {
+        unsigned i = (unsigned)u * 2;
+        *--p = digitPairs[i + 1];
+        *--p = digitPairs[i];
+    } else {
+        *--p = (char)('0' + u);
+    }
     return len;
 }
 
@@ -332,10 +305,8 @@ StringRef formatNumber(InvocationContext *ctx, DecimalOperand *op) {
 }
 
 StringRef wholeNumberToString(InvocationContext *ctx, int64_t v) {
-    char buf[24];
-    int len = integerText(v, buf);
-    StringRef r = stringAlloc(ctx, (size_t)len);
-    std::memcpy(r.start, buf, (size_t)len);
+    StringRef r = stringAlloc(ctx, (size_t)integerTextLength(v));
+    integerText(v, r.start);
     return r;
 }
 

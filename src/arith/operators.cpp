@@ -22,10 +22,8 @@ inline bool small(InvocationContext *ctx, StringRef s, int64_t *v) {
 }
 
 inline StringRef integerString(InvocationContext *ctx, int64_t v) {
-    char buf[24];
-    int len = integerText(v, buf);
-    StringRef r = stringAlloc(ctx, (size_t)len);
-    std::memcpy(r.start, buf, (size_t)len);
+    StringRef r = stringAlloc(ctx, (size_t)integerTextLength(v));
+    integerText(v, r.start);
     return r;
 }
 
