@@ -8,7 +8,9 @@
 //                image length u32 (1 or more), the name, the image
 //   checksum    u32, CRC-32 of every byte before it
 // A file is checked completely before anything is taken from it.
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -122,7 +124,8 @@ bool parseMacroFile(const std::vector<uint8_t> &data, std::vector<FileEntry> &en
 extern "C" {
 
 NREXX_API uint32_t RexxSaveMacroSpace(uint32_t count, const char **names, const char *file) {
-    if (!nameGiven(file) || (count && !names)) return count ? RXMACRO_NOT_FOUND : RXMACRO_FILE_ERROR;
+    if (count && !names) return RXMACRO_NOT_FOUND;
+    if (!nameGiven(file)) return RXMACRO_FILE_ERROR;
     std::vector<uint8_t> out(FILE_MAGIC, FILE_MAGIC + sizeof FILE_MAGIC);
     put32(out, FILE_VERSION);
     put32(out, 0);
@@ -159,12 +162,18 @@ NREXX_API uint32_t RexxSaveMacroSpace(uint32_t count, const char **names, const 
     out[15] = (uint8_t)(written >> 24);
     put32(out, crc32(out.data(), out.size()));
 
-    int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Written beside the target and renamed over it, so a failed save leaves
+    // an earlier file intact.
+    static std::atomic<uint32_t> saveNumber{0};
+    std::string temporary = std::string(file) + ".tmp" + std::to_string(getpid()) + "." +
+                            std::to_string(saveNumber.fetch_add(1));
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return RXMACRO_FILE_ERROR;
     bool ok = writeAll(fd, out.data(), out.size());
     if (close(fd) != 0) ok = false;
+    if (ok) ok = rename(temporary.c_str(), file) == 0;
     if (!ok) {
-        unlink(file);
+        unlink(temporary.c_str());
         return RXMACRO_FILE_ERROR;
     }
     return RXMACRO_OK;

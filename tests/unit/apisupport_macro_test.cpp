@@ -121,6 +121,13 @@ TEST_F(ApiMacro, SaveLoadRoundTrip) {
     EXPECT_EQ(image("GAMMA"), "g");
     EXPECT_EQ(image("ALPHA"), "<none>");
 
+    // Saving over an existing file replaces it.
+    ASSERT_EQ(RexxSaveMacroSpace(1, one, all.c_str()), RXMACRO_OK);
+    RexxClearMacroSpace();
+    ASSERT_EQ(RexxLoadMacroSpace(0, nullptr, all.c_str()), RXMACRO_OK);
+    EXPECT_EQ(image("GAMMA"), "g");
+    EXPECT_EQ(image("BETA"), "<none>");
+
     RexxClearMacroSpace();
     EXPECT_EQ(RexxSaveMacroSpace(0, nullptr, path("empty").c_str()), RXMACRO_NOT_FOUND);
     EXPECT_EQ(RexxLoadMacroSpace(0, nullptr, path("nonexistent").c_str()), RXMACRO_FILE_ERROR);
