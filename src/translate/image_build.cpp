@@ -226,15 +226,20 @@ void imageBuildDiscard(InvocationContext *ctx, ImageBuilder *b) {
     poolDiscard(ctx, &b->variables);
 }
 
+// The image grows in whole 0xC000-byte blocks, doubling the number of blocks
+// each time (so that a long program is copied only a few times), up to 256
+// blocks.
 void growTokensImage(InvocationContext *ctx, ImageBuilder *b) {
     if (b->blockCount >= (int32_t)TOKENS_MAX_BLOCKS) buildFailed(ctx, b, 5);
+    int32_t blocks = b->blockCount * 2;
+    if (blocks > (int32_t)TOKENS_MAX_BLOCKS) blocks = (int32_t)TOKENS_MAX_BLOCKS;
     size_t oldBytes = (size_t)b->blockCount * TOKENS_BLOCK_BYTES;
-    size_t newBytes = oldBytes + TOKENS_BLOCK_BYTES;
+    size_t newBytes = (size_t)blocks * TOKENS_BLOCK_BYTES;
     b->tokens = (uint8_t *)reallocOrFail(ctx, b, b->tokens, newBytes);
-    std::memset(b->tokens + oldBytes, 0, TOKENS_BLOCK_BYTES);
+    std::memset(b->tokens + oldBytes, 0, newBytes - oldBytes);
     writeI32(cellAt(b->tokens, b->cellLimit), 0);
     writeU16(cellAt(b->tokens, b->cellLimit) + 4, 0);
-    b->blockCount++;
+    b->blockCount = blocks;
     b->cellLimit = (int32_t)((newBytes - TOKENS_HEADER_BYTES) / CELL_BYTES);
     writeLinkCell(b->tokens, b->cellLimit);
 }

@@ -29,6 +29,7 @@ struct SourceText {
     int32_t linesRead;
     uint8_t fromFile;       // the buffer was read from a file (and is freed after translation)
     uint8_t singleLine;     // deliver the whole text as one line (INTERPRET, trace input)
+    uint8_t ownedRecord;    // this record was allocated by the loader (released with the buffer)
     SourceStamp stamp;      // file stamp at the time of reading (stored-image currency)
 };
 
@@ -66,7 +67,9 @@ bool resolveProgramName(InvocationContext *ctx, const char *name);
 void readSource(InvocationContext *ctx, const char *fileName, SourceText *source);
 // Set up a reader over text in memory (fromFile 0).
 void sourceFromText(SourceText *source, const char *text, size_t length, bool singleLine);
-// Free a buffer read from a file (safe to call twice).
+// Free a buffer read from a file and, when the loader allocated it, the
+// record itself; clears ctx->activeSource when it names this record. The
+// translate-time error routine calls releaseSource(ctx, ctx->activeSource).
 void releaseSource(InvocationContext *ctx, SourceText *source);
 
 // Next line: lines end at CR LF, LF or CR; a text ending in a line end has no
@@ -81,6 +84,9 @@ bool nextLine(SourceText *source, const char **start, uint32_t *length);
 // file's extended attributes, silently). Raises translation errors. Also sets
 // ctx->p.mainImage and ctx->p.variableNames.
 void obtainImage(InvocationContext *ctx, const char *fileName, ProgramImage *image);
+// The same for an explicit kind (an external routine's file while the main
+// program is in-store, for instance).
+void obtainImageOfKind(InvocationContext *ctx, ProgramSourceKind kind, const char *fileName, ProgramImage *image);
 
 // The //T path: make sure a current image exists (translating and storing
 // when needed) without running. Returns 0, or -3 when an error was raised

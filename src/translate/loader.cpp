@@ -1,0 +1,207 @@
+// Program source selection, reading and line division, and obtaining a
+// current image for a program about to run (or only to be translated).
+#include "translate/loader.h"
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "api/context.h"
+#include "exec/conditions.h"
+#include "translate/translator.h"
+
+ProgramSourceKind selectSource(InvocationContext *ctx, const char *name, const RXSTRING *instore) {
+    ctx->runningInStore = 0;
+    ctx->runningFromMacroSpace = 0;
+    ctx->inStoreSource = noValue;
+    ctx->inStoreImage = noValue;
+    if (!instore) return SOURCE_FILE;
+    const bool haveSource = instore[0].strptr && instore[0].strlength;
+    const bool haveImage = instore[1].strptr && instore[1].strlength;
+    if (haveSource || haveImage) {
+        ctx->runningInStore = 1;
+        if (haveSource) ctx->inStoreSource = rxToRef(ctx, instore[0]);
+        if (haveImage) ctx->inStoreImage = rxToRef(ctx, instore[1]);
+        return SOURCE_IN_STORE;
+    }
+    uint16_t position = 0;
+    if (!name || RexxQueryMacro(name, &position) != 0) return SOURCE_FILE;
+    RXSTRING image{0, nullptr};
+    if (RexxExecuteMacroFunction(name, &image) != 0 || !image.strptr) return SOURCE_FILE;
+    ctx->runningFromMacroSpace = 1;
+    ctx->macroProgram = rxToRef(ctx, image);
+    return SOURCE_MACRO_SPACE;
+}
+
+// ---------------------------------------------------------------------------
+// Reading and dividing into lines
+// ---------------------------------------------------------------------------
+
+void sourceFromText(SourceText *source, const char *text, size_t length, bool singleLine) {
+    std::memset(source, 0, sizeof(*source));
+    source->start = text;
+    const void *eot = length ? std::memchr(text, END_OF_TEXT, length) : nullptr;
+    source->length = eot ? (size_t)((const char *)eot - text) : length;
+    source->singleLine = singleLine;
+}
+
+void releaseSource(InvocationContext *ctx, SourceText *source) {
+    if (!source) return;
+    if (ctx->activeSource == source) ctx->activeSource = nullptr;
+    if (source->fromFile && source->start) contextFree(ctx, (void *)source->start);
+    source->start = nullptr;
+    source->length = source->position = 0;
+    source->fromFile = 0;
+    if (source->ownedRecord) contextFree(ctx, source);
+}
+
+void readSource(InvocationContext *ctx, const char *fileName, SourceText *source) {
+    std::memset(source, 0, sizeof(*source));
+    ProgramSourceKind kind = programSourceKind(ctx);
+    if (kind == SOURCE_IN_STORE) {
+        if (ctx->inStoreSource.isNoValue() || ctx->inStoreSource.length() == 0) raiseError(ctx, 3);
+        sourceFromText(source, ctx->inStoreSource.data(), ctx->inStoreSource.length(), false);
+        return;
+    }
+    if (kind == SOURCE_MACRO_SPACE || !fileName) raiseError(ctx, 3);   // a macro has no source text
+    int fd = open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) raiseError(ctx, 3);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size <= 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        raiseError(ctx, 3);
+    }
+    readSourceStamp(fd, &source->stamp);
+    size_t size = (size_t)st.st_size;
+    char *buffer = (uint64_t)st.st_size < (uint64_t)SIZE_MAX / 2 ? (char *)contextAlloc(ctx, size) : nullptr;
+    if (!buffer) {
+        close(fd);
+        raiseError(ctx, 5);
+    }
+    size_t total = 0;
+    while (total < size) {
+        size_t piece = size - total < SOURCE_READ_PIECE ? size - total : SOURCE_READ_PIECE;
+        ssize_t got = read(fd, buffer + total, piece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            close(fd);
+            contextFree(ctx, buffer);
+            raiseError(ctx, 3);
+        }
+        if (got == 0) break;   // the file became shorter while being read
+        total += (size_t)got;
+    }
+    close(fd);
+    SourceStamp stamp = source->stamp;
+    sourceFromText(source, buffer, total, false);
+    source->stamp = stamp;
+    source->fromFile = 1;
+}
+
+bool nextLine(SourceText *source, const char **start, uint32_t *length) {
+    if (source->position >= source->length) return false;
+    const char *p = source->start + source->position;
+    size_t left = source->length - source->position;
+    if (source->singleLine) {
+        *start = p;
+        *length = (uint32_t)left;
+        source->position = source->length;
+        source->linesRead++;
+        return true;
+    }
+    size_t i = 0;
+    while (i < left && p[i] != '\r' && p[i] != '\n') i++;
+    size_t next = i;
+    if (i < left) {
+        next = i + 1;
+        if (p[i] == '\r' && next < left && p[next] == '\n') next++;
+    }
+    *start = p;
+    *length = (uint32_t)i;
+    // A first line "#!..." of a program file is read as an empty line.
+    if (source->fromFile && source->position == 0 && i >= 2 && p[0] == '#' && p[1] == '!') *length = 0;
+    source->position += next;
+    source->linesRead++;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Obtaining an image
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool currentImage(InvocationContext *ctx, ProgramSourceKind kind, const char *fileName, bool use,
+                  ProgramImage *image) {
+    switch (kind) {
+    case SOURCE_IN_STORE:
+        return !ctx->inStoreImage.isNoValue() &&
+               checkInStoreImage(ctx, ctx->inStoreImage.data(), ctx->inStoreImage.length(), use, image);
+    case SOURCE_MACRO_SPACE:
+        return !ctx->macroProgram.isNoValue() &&
+               checkInStoreImage(ctx, ctx->macroProgram.data(), ctx->macroProgram.length(), use, image);
+    case SOURCE_FILE:
+        return use ? loadFromAttributes(ctx, fileName, image) : hasCurrentStoredImage(ctx, fileName);
+    }
+    return false;
+}
+
+void translateAndStore(InvocationContext *ctx, ProgramSourceKind kind, const char *fileName, ProgramImage *image) {
+    // The record lives in the heap so that the translate-time error routine
+    // can still release it through ctx->activeSource after a transfer.
+    SourceText *source = (SourceText *)contextAlloc(ctx, sizeof(SourceText));
+    if (!source) raiseError(ctx, 5);
+    readSource(ctx, fileName, source);
+    source->ownedRecord = 1;
+    ctx->activeSource = source;
+    translateProgram(ctx, source, image);
+    SourceStamp stamp = source->stamp;
+    releaseSource(ctx, source);
+    if (kind == SOURCE_IN_STORE) {
+        size_t length;
+        char *block = buildInStoreImage(ctx, image, &length);
+        if (block) {
+            ctx->inStoreImage = bytesToRef(ctx, block, length);
+            ctx->imageBuilt = 1;
+        }
+    } else if (kind == SOURCE_FILE) {
+        saveToAttributes(ctx, fileName, image, &stamp);
+    }
+}
+
+}  // namespace
+
+void obtainImageOfKind(InvocationContext *ctx, ProgramSourceKind kind, const char *fileName, ProgramImage *image) {
+    std::memset(image, 0, sizeof(*image));
+    if (!currentImage(ctx, kind, fileName, true, image)) translateAndStore(ctx, kind, fileName, image);
+    ctx->p.mainImage.tokens = image->tokens;
+    ctx->p.mainImage.literals = image->literals;
+    ctx->p.variableNames = image->variables;
+}
+
+void obtainImage(InvocationContext *ctx, const char *fileName, ProgramImage *image) {
+    obtainImageOfKind(ctx, programSourceKind(ctx), fileName, image);
+}
+
+// Stands in until the translator is linked in; a strong definition replaces it.
+__attribute__((weak)) void translateProgram(InvocationContext *ctx, SourceText *, ProgramImage *) {
+    raiseError(ctx, 49);
+}
+
+int translateOnly(InvocationContext *ctx, const char *fileName) {
+    const ProgramSourceKind kind = programSourceKind(ctx);
+    if (currentImage(ctx, kind, fileName, false, nullptr)) return 0;
+    RecoveryPoint rp;
+    RecoveryPoint *saved = ctx->r.recoveryPoint;
+    ctx->r.recoveryPoint = &rp;
+    volatile int rc = -3;
+    if (setRecovery(rp) == 0) {
+        ProgramImage image;
+        translateAndStore(ctx, kind, fileName, &image);
+        releaseProgramImage(ctx, &image);
+        rc = ctx->errorNumber;
+    } else {
+        releaseSource(ctx, ctx->activeSource);
+    }
+    ctx->r.recoveryPoint = saved;
+    return rc;
+}
