@@ -21,6 +21,8 @@ struct StreamRecord;
 struct SetlocalSave;
 struct ParseState;
 struct SourceText;
+struct TranslationState;
+struct PoolIndex;
 
 // One condition trap of a routine (indexed by condition number 1..6).
 struct TrapEntry {
@@ -183,6 +185,14 @@ struct InvocationContext {
     StringBlock *freeStringBlocks;
     int32_t freeStringBlockCount;
     uint8_t translationPhase;
+
+    // The translation in progress, and the lookup indexes of the running
+    // program's pools ([0] literal pool, [1] variable buffer) kept between
+    // secondary translations while those pools stay the same.
+    TranslationState *translation;
+    PoolIndex *secondaryIndex[2];
+    int32_t secondaryIndexCount[2];
+    int32_t secondaryIndexSize[2];
 
     // Work areas of the top-level program (a called routine gets its own).
     // Sizes: an argument block (link, count, 20 values), 27 operand values,
