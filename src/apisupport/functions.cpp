@@ -6,7 +6,12 @@ namespace {
 
 Registry &functionTable() {
     // Never destroyed: handlers may still be looked up while the process exits.
-    static Registry *table = new Registry{{}, {}, true};
+    static Registry *table = [] {
+        Registry *t = new Registry;
+        t->onePerName = true;
+        t->cacheSlot = 1;
+        return t;
+    }();
     return *table;
 }
 

@@ -4,6 +4,34 @@
 
 namespace {
 
+// The last handler each thread resolved in each table. The interpreter asks
+// for the same exit before every clause when halt or trace exits are set, so
+// a hit must cost no lock. A hit needs the table unchanged since the entry
+// was made and the same name (exact bytes); anything else takes the table.
+struct ResolveCache {
+    uint64_t generation;  // 0: empty
+    void *entryPoint;
+    char name[56];
+};
+thread_local ResolveCache resolveCache[REGISTRY_CACHE_SLOTS];
+
+void *cachedEntry(Registry &reg, const char *name) {
+    ResolveCache &c = resolveCache[reg.cacheSlot];
+    if (c.generation != reg.generation.load(std::memory_order_acquire)) return nullptr;
+    return strcmp(c.name, name) == 0 ? c.entryPoint : nullptr;
+}
+
+void remember(Registry &reg, uint64_t generation, const char *name, void *entryPoint) {
+    ResolveCache &c = resolveCache[reg.cacheSlot];
+    size_t n = strlen(name);
+    if (n >= sizeof c.name) return;
+    memcpy(c.name, name, n + 1);
+    c.entryPoint = entryPoint;
+    c.generation = generation;
+}
+
+void changed(Registry &reg) { reg.generation.fetch_add(1, std::memory_order_acq_rel); }
+
 Registration *selectRegistration(std::vector<Registration> &list, const char *module) {
     if (module) {
         for (Registration &r : list)
@@ -40,6 +68,7 @@ RegistryResult registryAdd(Registry &reg, const char *name, const char *module,
     r.entryPoint = module ? nullptr : entryPoint;
     r.userData = userData;
     list.push_back(std::move(r));
+    changed(reg);
     return REG_OK;
 }
 
@@ -52,6 +81,7 @@ RegistryResult registryRemove(Registry &reg, const char *name, const char *modul
     if (!r) return REG_NOT_FOUND;
     it->second.erase(it->second.begin() + (r - it->second.data()));
     if (it->second.empty()) reg.byName.erase(it);
+    changed(reg);
     return REG_OK;
 }
 
@@ -66,12 +96,22 @@ RegistryResult registryQuery(Registry &reg, const char *name, const char *module
 
 RegistryResult registryResolve(Registry &reg, const char *name, const char *module, void **entryPoint) {
     if (!nameGiven(name)) return REG_BAD_NAME;
+    if (!module) {
+        if (void *hit = cachedEntry(reg, name)) {
+            *entryPoint = hit;
+            return REG_OK;
+        }
+    }
     std::string moduleName, entryName;
     {
         std::lock_guard<std::mutex> hold(reg.lock);
         Registration *r = findRegistration(reg, name, module);
         if (!r) return REG_NOT_FOUND;
-        if (r->entryPoint) { *entryPoint = r->entryPoint; return REG_OK; }
+        if (r->entryPoint) {
+            *entryPoint = r->entryPoint;
+            if (!module) remember(reg, reg.generation.load(std::memory_order_relaxed), name, r->entryPoint);
+            return REG_OK;
+        }
         moduleName = r->module;
         entryName = r->entry;
     }

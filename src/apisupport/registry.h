@@ -4,6 +4,8 @@
 // while the table is read or changed, never while a handler runs or a
 // module is being loaded.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -31,7 +33,11 @@ struct Registry {
     std::mutex lock;
     std::unordered_map<std::string, std::vector<Registration>, FoldedHash, FoldedEqual> byName;
     bool onePerName = false;  // a name may be registered only once, in any form
+    int cacheSlot = 0;        // this table's entry in each thread's lookup cache
+    std::atomic<uint64_t> generation{1};  // changes whenever a registration goes or comes
 };
+
+constexpr int REGISTRY_CACHE_SLOTS = 3;
 
 // module null: executable form with entryPoint; else library form with entry.
 RegistryResult registryAdd(Registry &reg, const char *name, const char *module,

@@ -7,7 +7,11 @@ namespace {
 
 Registry &subcomTable() {
     // Never destroyed: handlers may still be looked up while the process exits.
-    static Registry *table = new Registry;
+    static Registry *table = [] {
+        Registry *t = new Registry;
+        t->cacheSlot = 0;
+        return t;
+    }();
     return *table;
 }
 

@@ -214,6 +214,30 @@ TEST(ApiExit, RegisterCallQuery) {
     EXPECT_EQ(flag, 0);
 }
 
+int32_t handledExit(int32_t, int32_t, PEXIT) { return RXEXIT_HANDLED; }
+int32_t notHandledExit(int32_t, int32_t, PEXIT) { return RXEXIT_NOT_HANDLED; }
+
+// Repeated calls of one exit must follow every change of the table, and a
+// name buffer whose text changes must not reach the old handler.
+TEST(ApiExit, RepeatedCallsFollowRegistrationChanges) {
+    char name[16] = "LOOPEXIT";
+    ASSERT_EQ(RexxRegisterExitExe("LOOPEXIT", handledExit, nullptr), RXEXIT_OK);
+    ASSERT_EQ(RexxRegisterExitExe("OTHEREXIT", notHandledExit, nullptr), RXEXIT_OK);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(RexxCallExit(name, nullptr, RXHLT, RXHLTTST, nullptr), RXEXIT_HANDLED);
+    strcpy(name, "OTHEREXIT");
+    EXPECT_EQ(RexxCallExit(name, nullptr, RXHLT, RXHLTTST, nullptr), RXEXIT_NOT_HANDLED);
+    strcpy(name, "LOOPEXIT");
+    EXPECT_EQ(RexxCallExit(name, nullptr, RXHLT, RXHLTTST, nullptr), RXEXIT_HANDLED);
+    ASSERT_EQ(RexxDeregisterExit("LOOPEXIT", nullptr), RXEXIT_OK);
+    EXPECT_EQ(RexxCallExit(name, nullptr, RXHLT, RXHLTTST, nullptr), RXEXIT_RAISE_ERROR);
+    ASSERT_EQ(RexxRegisterExitExe("LOOPEXIT", notHandledExit, nullptr), RXEXIT_OK);
+    EXPECT_EQ(RexxCallExit(name, nullptr, RXHLT, RXHLTTST, nullptr), RXEXIT_NOT_HANDLED);
+    // Another thread's change is seen too.
+    std::thread([] { RexxDeregisterExit("LOOPEXIT", nullptr); }).join();
+    EXPECT_EQ(RexxCallExit(name, nullptr, RXHLT, RXHLTTST, nullptr), RXEXIT_RAISE_ERROR);
+    RexxDeregisterExit("OTHEREXIT", nullptr);
+}
+
 TEST(ApiExit, ParameterBlocksArePacked) {
     EXPECT_EQ(sizeof(RXFNCCAL_PARM), 1 + 8 + 2 + 8 + 2 + 2 + 8 + sizeof(RXSTRING));
     EXPECT_EQ(offsetof(RXFNCCAL_PARM, rxfnc_name), 1u);
