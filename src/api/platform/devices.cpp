@@ -1,0 +1,17 @@
+// Tone and keyboard peek on a terminal.
+#include "api/platform/devices.h"
+#include <poll.h>
+#include "api/platform/files.h"
+#include "api/platform/output.h"
+#include "api/platform/process.h"
+
+void platformTone(uint32_t frequency, uint32_t milliseconds) {
+    if (platformIsTerminal(PLATFORM_STDERR)) platformWriteError("\a", 1);
+    platformSleep(milliseconds);
+}
+
+bool platformKeyboardPeek() {
+    if (!platformIsTerminal(PLATFORM_STDIN)) return false;
+    struct pollfd p = {PLATFORM_STDIN, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}

@@ -1,0 +1,8 @@
+// Tone and keyboard peek.
+#pragma once
+#include <cstdint>
+
+// Sound a tone: the bell on a terminal standard error, then wait for the duration.
+void platformTone(uint32_t frequency, uint32_t milliseconds);
+// Whether a keystroke is waiting on a terminal standard input (never waits).
+bool platformKeyboardPeek();
