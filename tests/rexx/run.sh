@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Run the REXX program tests of one directory (or single .rexx files).
+#
+#   run.sh NREXX DIR|FILE.rexx...
+#
+# For each NAME.rexx the files next to it say how to run it and what to expect:
+#   NAME.out   expected standard output (absent: empty)
+#   NAME.err   expected standard error (absent: not checked)
+#   NAME.rc    expected exit status (absent: 0)
+#   NAME.in    standard input (absent: empty)
+#   NAME.args  arguments after the program name, one per line
+#   NAME.opts  nrexx options before the program name, one per line
+#   NAME.prog  the program name to pass instead of NAME.rexx
+# Each program runs in its own directory, so it finds its neighbours by name.
+set -u
+nrexx=$1
+shift
+case $nrexx in /*) ;; *) nrexx=$PWD/$nrexx ;; esac
+
+files=()
+for target in "$@"; do
+    if [[ -d $target ]]; then
+        while IFS= read -r f; do files+=("$f"); done < <(find "$target" -name '*.rexx' | sort)
+    else
+        files+=("$target")
+    fi
+done
+
+readlines() {  # file -> array named by $2
+    local -n into=$2
+    into=()
+    [[ -f $1 ]] || return 0
+    while IFS= read -r line || [[ -n $line ]]; do into+=("$line"); done < "$1"
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+passed=0
+for f in "${files[@]}"; do
+    dir=$(dirname "$f")
+    base=$(basename "$f" .rexx)
+    stem=$dir/$base
+    readlines "$stem.args" args
+    readlines "$stem.opts" opts
+    prog=$base.rexx
+    [[ -f $stem.prog ]] && prog=$(head -n1 "$stem.prog")
+    input=/dev/null
+    [[ -f $stem.in ]] && input=$stem.in
+    expectRc=0
+    [[ -f $stem.rc ]] && expectRc=$(tr -d ' \n' < "$stem.rc")
+    (cd "$dir" && env -u RXTRACE timeout 30 "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
+        < "$input" > "$work/out" 2> "$work/err")
+    rc=$?
+    problems=()
+    [[ $rc == "$expectRc" ]] || problems+=("exit status $rc, expected $expectRc")
+    if [[ -f $stem.out ]]; then
+        cmp -s "$work/out" "$stem.out" || problems+=("standard output differs")
+    elif [[ -s $work/out ]]; then
+        problems+=("unexpected standard output")
+    fi
+    if [[ -f $stem.err ]]; then
+        cmp -s "$work/err" "$stem.err" || problems+=("standard error differs")
+    fi
+    if ((${#problems[@]})); then
+        failed=$((failed + 1))
+        echo "FAIL $f: ${problems[*]}"
+        if [[ -f $stem.out ]]; then diff -u "$stem.out" "$work/out" | head -40; else head -20 "$work/out"; fi
+        if [[ -f $stem.err ]]; then diff -u "$stem.err" "$work/err" | head -20; else head -20 "$work/err"; fi
+    else
+        passed=$((passed + 1))
+    fi
+done
+echo "$passed passed, $failed failed"
+((failed == 0))

@@ -1,0 +1,198 @@
+// RexxStart and the invocation frame: contexts, the first-argument rules,
+// the default environment, return codes and result delivery.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+#include "api/invocation.h"
+#include "api/platform/memory.h"
+#include "test_context.h"
+
+namespace {
+
+std::string text(StringRef r) {
+    return r.isNoValue() ? std::string("<novalue>") : std::string(r.data(), r.length());
+}
+
+TEST(Invocation, DefaultEnvironmentFromName) {
+    InvocationContext *ctx = makeTestContext();
+    struct Case { const char *name; const char *env; };
+    const Case cases[] = {
+        {"x.ked", "ked"}, {"x.Ked", "Ked"}, {"x", ""}, {"x.", ""}, {"x. .", ""}, {"x..y", "y"},
+        {"dir.d/x", ""}, {"/a/b.c/prog.erx", "erx"}, {"x.a b", "a b"}, {".profile", "profile"},
+    };
+    for (const Case &c : cases) {
+        size_t n;
+        const char *ext = environmentFromName(ctx, c.name, &n);
+        EXPECT_EQ(std::string(ext, n), c.env) << c.name;
+    }
+    // With double-byte ranges active, a trail byte is never taken for a '.' or '/'.
+    ctx->dbcsRanges[0] = 0x81;
+    ctx->dbcsRanges[1] = 0x9f;
+    size_t n;
+    environmentFromName(ctx, "a.b\x81.", &n);
+    EXPECT_EQ(n, 3u);  // "b\x81." : the last '.' is the DBCS character's second byte
+    destroyTestContext(ctx);
+}
+
+TEST(Invocation, FirstArgumentOptionScan) {
+    InvocationContext *ctx = makeTestContext();
+    struct Case { const char *arg; bool translate; const char *left; };
+    const Case cases[] = {
+        {"x y //T", true, "x y "},  {"x y //t", true, "x y "}, {"x y //TX", false, "x y "},
+        {"//T", true, ""},          {"a//TT", true, "a"},      {"a//T b", false, "a"},
+        {"a/b//T", true, "a/b"},    {"a//", false, "a"},       {"abc", false, "abc"},
+        {"a/", false, "a/"},        {"a/T", false, "a/T"},     {"a///T", false, "a"},
+    };
+    for (const Case &c : cases) {
+        StringRef r = bytesToRef(ctx, c.arg, std::strlen(c.arg));
+        EXPECT_EQ(scanFirstArgumentOptions(r), c.translate) << c.arg;
+        EXPECT_EQ(text(r), c.left) << c.arg;
+    }
+    destroyTestContext(ctx);
+}
+
+TEST(Invocation, FirstArgumentBlankRule) {
+    InvocationContext *ctx = makeTestContext();
+    struct Case { const char *arg; const char *becomes; };
+    const Case cases[] = {{" abc", "abc"}, {" ", "<novalue>"}, {"  abc", " abc"}, {"abc", "abc"}, {"", ""}};
+    for (const Case &c : cases) {
+        StringRef r = bytesToRef(ctx, c.arg, std::strlen(c.arg));
+        if (!*c.arg) r = emptyString;
+        applyFirstArgumentRule(r);
+        EXPECT_EQ(text(r), c.becomes) << "'" << c.arg << "'";
+    }
+    destroyTestContext(ctx);
+}
+
+TEST(Invocation, RetcFromResult) {
+    InvocationContext *ctx = makeTestContext();
+    struct Case { const char *result; int16_t retc; };
+    const Case cases[] = {
+        {"70000", 4464}, {"-1", -1}, {"abc", 0}, {"", 0}, {"32767", 32767}, {"65535", -1},
+        {" 12 ", 12}, {"+7", 7}, {"1.000", 1}, {"1.5", 0}, {"999999999", (int16_t)(999999999 & 0xffff)},
+        {"1000000000", 0}, {"0000000000012", 12}, {"-", 0}, {"1 2", 0},
+    };
+    for (const Case &c : cases) {
+        StringRef r = stringFromText(ctx, c.result);
+        EXPECT_EQ(retcFromResult(ctx, r), c.retc) << c.result;
+    }
+    destroyTestContext(ctx);
+}
+
+TEST(Invocation, ResultDelivery) {
+    InvocationContext *ctx = makeTestContext();
+    StringRef value = stringFromText(ctx, "result");
+    char buf[16];
+
+    std::memset(buf, 'x', sizeof buf);
+    RXSTRING exact = {6, buf};
+    deliverResult(ctx, value, &exact);
+    EXPECT_EQ(exact.strptr, buf);
+    EXPECT_EQ(exact.strlength, 6u);
+    EXPECT_EQ(buf[6], 'x');  // no NUL when the buffer is exactly full
+
+    RXSTRING longer = {16, buf};
+    deliverResult(ctx, value, &longer);
+    EXPECT_EQ(longer.strlength, 6u);
+    EXPECT_STREQ(buf, "result");
+
+    RXSTRING shorter = {3, buf};
+    deliverResult(ctx, value, &shorter);
+    EXPECT_NE(shorter.strptr, buf);
+    EXPECT_STREQ(shorter.strptr, "result");
+
+    RXSTRING none = {0, nullptr};
+    deliverResult(ctx, value, &none);
+    ASSERT_NE(none.strptr, nullptr);
+    EXPECT_EQ(none.strlength, 6u);
+
+    RXSTRING novalue = {16, buf};
+    deliverResult(ctx, noValue, &novalue);
+    EXPECT_EQ(novalue.strptr, nullptr);
+    EXPECT_EQ(novalue.strlength, 0u);
+    destroyTestContext(ctx);
+    // Memory handed to the caller outlives the context.
+    EXPECT_STREQ(shorter.strptr, "result");
+    RexxFreeMemory(shorter.strptr);
+    RexxFreeMemory(none.strptr);
+}
+
+TEST(Invocation, NestedContextsOnOneThread) {
+    ASSERT_EQ(liveContextCount(), 0);
+    InvocationContext *outer, *inner;
+    ASSERT_EQ(acquireContext(&outer), 0);
+    EXPECT_TRUE(isStaticContext(outer));
+    ASSERT_EQ(acquireContext(&inner), 0);
+    EXPECT_FALSE(isStaticContext(inner));
+    EXPECT_EQ(findContext(0, 0), inner);
+    EXPECT_EQ(findContext(outer->processId, outer->threadId), inner);
+    // Another thread has no context.
+    InvocationContext *seen = outer;
+    std::thread([&] { seen = findContext(0, 0); }).join();
+    EXPECT_EQ(seen, nullptr);
+    heapInit(inner);
+    contextAlloc(inner, 5000);
+    releaseContext(inner);
+    EXPECT_EQ(findContext(0, 0), outer);
+    releaseContext(outer);
+    EXPECT_EQ(findContext(0, 0), nullptr);
+    EXPECT_EQ(liveContextCount(), 0);
+    // The static context is free again.
+    ASSERT_EQ(acquireContext(&outer), 0);
+    EXPECT_TRUE(isStaticContext(outer));
+    releaseContext(outer);
+}
+
+TEST(RexxStart, SetupFailuresReturnMinus3) {
+    char longName[300];
+    std::memset(longName, 'a', 271);
+    longName[271] = 0;
+    char arg[] = "x";
+    RXSTRING argv[1] = {{1, arg}};
+    RXSTRING emptyInstore[2] = {{0, nullptr}, {0, nullptr}};
+    struct Case { const char *what; const char *name; PRXSTRING instore; int32_t calltype; };
+    const Case cases[] = {
+        {"null name", nullptr, nullptr, RXCOMMAND},
+        {"empty name", "", nullptr, RXCOMMAND},
+        {"271 characters", longName, nullptr, RXCOMMAND},
+        {"no such file", "no-such-program-anywhere", nullptr, RXCOMMAND},
+        {"empty in-store pair, not a macro", "NOSUCHMACRO", emptyInstore, RXCOMMAND},
+        {"call type", "x", nullptr, 7},
+    };
+    for (const Case &c : cases) {
+        int16_t retc = 99;
+        RXSTRING result = {0, nullptr};
+        EXPECT_EQ(RexxStart(1, argv, c.name, c.instore, nullptr, c.calltype, nullptr, &retc, &result), -3) << c.what;
+        EXPECT_EQ(retc, 99) << c.what;  // not written on the -3 paths
+        EXPECT_EQ(result.strptr, nullptr) << c.what;
+        EXPECT_EQ(liveContextCount(), 0) << c.what;
+    }
+}
+
+TEST(RexxStart, ConcurrentCallsShareNothing) {
+    int64_t reserved = platformMemoryCounts.segmentsReserved.load();
+    int64_t released = platformMemoryCounts.segmentsReleased.load();
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; t++) {
+        threads.emplace_back([&bad, t] {
+            for (int i = 0; i < 200; i++) {
+                std::string a = " argument " + std::to_string(t) + "//T";
+                RXSTRING argv[2] = {{(uint32_t)a.size(), a.data()}, {0, nullptr}};
+                int16_t retc = 0;
+                if (RexxStart(2, argv, "no-such-program.ked", nullptr, nullptr, RXCOMMAND, nullptr, &retc, nullptr) != -3)
+                    bad++;
+            }
+        });
+    }
+    for (auto &th : threads) th.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(liveContextCount(), 0);
+    EXPECT_EQ(platformMemoryCounts.segmentsReserved.load() - reserved,
+              platformMemoryCounts.segmentsReleased.load() - released);
+}
+
+}  // namespace
