@@ -26,7 +26,8 @@ struct ScratchDir {
     std::string path;
     ScratchDir() {
         char tmpl[] = "platform_test_XXXXXX";
-        path = std::string(getcwd(nullptr, 0) ?: ".") + "/" + mkdtemp(tmpl);
+        char cwd[4096];
+        path = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + mkdtemp(tmpl);
     }
     ~ScratchDir() { std::system(("rm -rf '" + path + "'").c_str()); }
     std::string file(const char *name, const char *content = "x") {
