@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Install the build into a scratch prefix, then build and run C host programs
+# against it: once through pkg-config and once through find_package(nrexx).
+#   run.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+src=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" > "$work/install.log"
+libdir=$(dirname "$(find "$prefix" -name 'libnrexx.so' | head -n1)")
+pcdir=$(dirname "$(find "$prefix" -name 'nrexx.pc' | head -n1)")
+for f in include/nrexx.h share/nrexx/REX.MSG bin/nrexx; do
+    [[ -e $prefix/$f ]] || { echo "missing after install: $f"; exit 1; }
+done
+
+# pkg-config
+flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs nrexx)
+cc -std=c99 -Wall -Wextra -Werror -o "$work/host" "$src/host.c" $flags -Wl,-rpath,"$libdir"
+"$work/host"
+
+# find_package
+cmake -S "$src" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DNREXX_RPATH="$libdir" > "$work/consumer.log"
+cmake --build "$work/consumer" > "$work/consumer-build.log"
+"$work/consumer/consumer"
+
+# The installed host runs and finds its libraries.
+"$prefix/bin/nrexx" --version
