@@ -165,6 +165,16 @@ struct InvocationContext {
     int32_t parsePrecision;
     void *workBuffers;
 
+    // Numeric built-ins: the formatting request of FORMAT and TRUNC, and the
+    // random generator.
+    int32_t formatBefore;         // 0 not given, -1 given as 0, else the width
+    int32_t formatAfter;          // 0 not given, -1 given as 0, else the places
+    int32_t formatExpp;           // 0 not given, -1 given as 0, else the digits
+    int32_t formatExpt;
+    uint8_t formatTruncate;
+    uint8_t randomSeeded;
+    uint32_t randomSeed;
+
     int64_t clausesSinceEntry;
     uint8_t debugInputActive;
     StringRef resultValue;

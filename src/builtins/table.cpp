@@ -2,6 +2,7 @@
 #include "builtins/table.h"
 #include <cstring>
 #include "api/context.h"
+#include "arith/numeric_builtins.h"
 #include "builtins/handlers.h"
 #include "exec/conditions.h"
 
@@ -10,7 +11,7 @@
 // Sorted by the bytes of the name; a name sorts before a longer one it begins.
 const BuiltinRow builtinTable[BUILTIN_COUNT] = {
     ROW(builtinAbbrev, "ABBREV", 2, 3),
-    ROW(builtinNotReady, "ABS", 1, 1),          // numeric (arith)
+    ROW(builtinAbsSign, "ABS", 1, 1),
     ROW(builtinAddress, "ADDRESS", 0, 0),
     ROW(builtinArg, "ARG", 0, 2),
     ROW(builtinB2X, "B2X", 1, 1),
@@ -29,7 +30,7 @@ const BuiltinRow builtinTable[BUILTIN_COUNT] = {
     ROW(builtinCopies, "COPIES", 2, 2),
     ROW(builtinD2C, "D2C", 1, 2),
     ROW(builtinD2C, "D2X", 1, 2),
-    ROW(builtinNotReady, "DATATYPE", 1, 2),     // numeric (arith)
+    ROW(builtinDatatype, "DATATYPE", 1, 2),
     ROW(builtinDate, "DATE", 0, 1),
     ROW(builtinNotReady, "DBADJUST", 1, 2),     // double-byte
     ROW(builtinNotReady, "DBBRACKET", 1, 1),
@@ -45,11 +46,11 @@ const BuiltinRow builtinTable[BUILTIN_COUNT] = {
     ROW(builtinNotReady, "DBWIDTH", 1, 2),
     ROW(builtinDelstr, "DELSTR", 2, 3),
     ROW(builtinDelword, "DELWORD", 2, 3),
-    ROW(builtinNotReady, "DIGITS", 0, 0),       // numeric (arith)
+    ROW(builtinDigits, "DIGITS", 0, 0),
     ROW(builtinNotReady, "ERRORTEXT", 1, 1),    // error reporting
-    ROW(builtinNotReady, "FORM", 0, 0),         // numeric (arith)
-    ROW(builtinNotReady, "FORMAT", 1, 5),       // numeric (arith)
-    ROW(builtinNotReady, "FUZZ", 0, 0),         // numeric (arith)
+    ROW(builtinForm, "FORM", 0, 0),
+    ROW(builtinFormat, "FORMAT", 1, 5),
+    ROW(builtinFuzz, "FUZZ", 0, 0),
     ROW(builtinInsert, "INSERT", 2, 5),
     ROW(builtinPos, "LASTPOS", 2, 3),
     ROW(builtinLeftRight, "LEFT", 2, 3),
@@ -57,15 +58,15 @@ const BuiltinRow builtinTable[BUILTIN_COUNT] = {
     ROW(builtinNotReady, "LINEIN", 0, 3),       // streams
     ROW(builtinNotReady, "LINEOUT", 0, 3),      // streams
     ROW(builtinNotReady, "LINES", 0, 1),        // streams
-    ROW(builtinNotReady, "MAX", 1, 20),         // numeric (arith)
-    ROW(builtinNotReady, "MIN", 1, 20),         // numeric (arith)
+    ROW(builtinMaxMin, "MAX", 1, 20),
+    ROW(builtinMaxMin, "MIN", 1, 20),
     ROW(builtinOverlay, "OVERLAY", 2, 5),
     ROW(builtinPos, "POS", 2, 3),
     ROW(builtinNotReady, "QUEUED", 0, 0),       // external data queue
-    ROW(builtinNotReady, "RANDOM", 0, 3),       // numeric (arith)
+    ROW(builtinRandom, "RANDOM", 0, 3),
     ROW(builtinReverse, "REVERSE", 1, 1),
     ROW(builtinLeftRight, "RIGHT", 2, 3),
-    ROW(builtinNotReady, "SIGN", 1, 1),         // numeric (arith)
+    ROW(builtinAbsSign, "SIGN", 1, 1),
     ROW(builtinNotReady, "SOURCELINE", 0, 1),   // tracing
     ROW(builtinSpace, "SPACE", 1, 3),
     ROW(builtinNotReady, "STREAM", 1, 3),       // streams
@@ -76,7 +77,7 @@ const BuiltinRow builtinTable[BUILTIN_COUNT] = {
     ROW(builtinTime, "TIME", 0, 1),
     ROW(builtinNotReady, "TRACE", 0, 1),        // tracing
     ROW(builtinTranslate, "TRANSLATE", 1, 4),
-    ROW(builtinNotReady, "TRUNC", 1, 2),        // numeric (arith)
+    ROW(builtinTrunc, "TRUNC", 1, 2),
     ROW(builtinValue, "VALUE", 1, 3),
     ROW(builtinVerify, "VERIFY", 2, 4),
     ROW(builtinWord, "WORD", 2, 2),
