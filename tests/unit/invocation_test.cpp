@@ -172,6 +172,25 @@ TEST(RexxStart, SetupFailuresReturnMinus3) {
     }
 }
 
+TEST(RexxStart, TranslateOnlyHandsBackAnInStoreImage) {
+    char source[] = "say 'hello'\nexit 70000\n";
+    char opt[] = "x y //T";
+    RXSTRING argv[1] = {{(uint32_t)std::strlen(opt), opt}};
+    RXSTRING instore[2] = {{(uint32_t)std::strlen(source), source}, {0, nullptr}};
+    int16_t retc = 99;
+    EXPECT_EQ(RexxStart(1, argv, "INSTORE", instore, nullptr, RXCOMMAND, nullptr, &retc, nullptr), 0);
+    EXPECT_EQ(retc, 99);  // not written when only translating
+    ASSERT_NE(instore[1].strptr, nullptr);
+    ASSERT_GT(instore[1].strlength, 0u);
+    // A caller that already holds an image keeps it as it was.
+    RXSTRING again[2] = {{(uint32_t)std::strlen(source), source}, instore[1]};
+    EXPECT_EQ(RexxStart(1, argv, "INSTORE", again, nullptr, RXCOMMAND, nullptr, &retc, nullptr), 0);
+    EXPECT_EQ(again[1].strptr, instore[1].strptr);
+    EXPECT_EQ(again[1].strlength, instore[1].strlength);
+    RexxFreeMemory(instore[1].strptr);
+    EXPECT_EQ(liveContextCount(), 0);
+}
+
 TEST(RexxStart, ConcurrentCallsShareNothing) {
     int64_t reserved = platformMemoryCounts.segmentsReserved.load();
     int64_t released = platformMemoryCounts.segmentsReleased.load();
