@@ -95,11 +95,11 @@ bool fullName(const char *path, char *out, size_t outSize) {
 bool searchCandidate(const char *candidate, bool hasPath, char *fullOut) {
     char full[PROGRAM_NAME_MAX + 2];
     if (hasPath) {
-        if (!fullName(candidate, full, sizeof full) || !isProgramFile(full)) return false;
+        if (!fullName(candidate, full, PROGRAM_NAME_MAX + 1) || !isProgramFile(full)) return false;
         std::memcpy(fullOut, full, std::strlen(full) + 1);
         return true;
     }
-    if (fullName(candidate, full, sizeof full) && isProgramFile(full)) {
+    if (fullName(candidate, full, PROGRAM_NAME_MAX + 1) && isProgramFile(full)) {
         std::memcpy(fullOut, full, std::strlen(full) + 1);
         return true;
     }
@@ -114,7 +114,7 @@ bool searchCandidate(const char *candidate, bool hasPath, char *fullOut) {
             std::memcpy(joined, dir, dirLen);
             joined[dirLen] = '/';
             std::memcpy(joined + dirLen + 1, candidate, candLen + 1);
-            if (fullName(joined, full, sizeof full) && isProgramFile(full)) {
+            if (fullName(joined, full, PROGRAM_NAME_MAX + 1) && isProgramFile(full)) {
                 std::memcpy(fullOut, full, std::strlen(full) + 1);
                 return true;
             }
