@@ -85,6 +85,35 @@ TEST_F(Expr, ComparisonsAndConcatenation) {
     for (auto &l : laid) EXPECT_EQ(run(l.first), l.second) << "case at cell " << l.first;
 }
 
+TEST_F(Expr, ArithmeticPrecedence) {
+    struct Case {
+        std::initializer_list<const char *> items;
+        const char *expect;
+    };
+    Case cases[] = {
+        {{"'2'", "**", "'3'", "**", "'2'"}, "64"},   // left to right
+        {{"-", "'2'", "**", "'2'"}, "4"},            // the prefix binds to its term
+        {{"'1'", "+", "'2'", "*", "'3'"}, "7"},
+        {{"'7'", "-", "'2'", "-", "'1'"}, "4"},
+        {{"'2'", "*", "(", "'1'", "+", "'2'", ")", "**", "'2'"}, "18"},
+        {{"'1'", "+", "'1'", "_", "'2'", "*", "'2'"}, "2 4"},
+        {{"'1.0'", "=", "'1'"}, "1"},
+        {{"'1.0'", "==", "'1'"}, "0"},
+        {{"'01'", "\\=", "'1'"}, "0"},
+        {{"' 2 '", "<", "'10'"}, "1"},               // numeric, not textual
+        {{"'10'", "//", "'3'", "+", "'17'", "%", "'5'"}, "4"},
+        {{"-", "-", "'3'"}, "3"},
+        {{"+", "'  5'"}, "5"},
+        {{"-", "'x'"}, "error 41"},
+        {{"'1'", "+", "'a'"}, "error 41"},
+        {{"'1'", "/", "'0'"}, "error 42"},
+    };
+    std::vector<std::pair<int32_t, const char *>> laid;
+    for (auto &c : cases) laid.push_back({lay(c.items), c.expect});
+    finish();
+    for (auto &l : laid) EXPECT_EQ(run(l.first), l.second) << "case at cell " << l.first;
+}
+
 TEST_F(Expr, Errors) {
     struct Case {
         std::initializer_list<const char *> items;
