@@ -102,6 +102,7 @@ struct ProgramState {
     StringRef *argumentArray;
     int32_t argumentCount;
     VariableEntry *levelVariables;
+    PoolIndex *variableIndex;     // name lookup in the VariableBuffer, built on first use
 };
 
 struct InvocationContext {

@@ -111,13 +111,8 @@ VariableEntry *newNamedEntry(InvocationContext *ctx, const char *name, size_t le
 // Slot whose VariableBuffer name equals name (case-insensitive), or 0.
 int32_t findSlotByName(InvocationContext *ctx, const char *name, size_t length) {
     if (!ctx->p.variableNames || !ctx->p.variableSlots) return 0;
-    int32_t n = slotCount(ctx);
-    for (int32_t k = 1; k < n; k++) {
-        size_t len;
-        const char *t = poolEntryText(ctx->p.variableNames, k, &len);
-        if (len == length && equalFolded(t, name, length)) return k;
-    }
-    return 0;
+    if (!ctx->p.variableIndex) ctx->p.variableIndex = buildPoolIndex(ctx, ctx->p.variableNames, true);
+    return poolIndexFind(ctx->p.variableIndex, name, length);
 }
 
 // Entry for a name: slots first, then the current level list; with create a
@@ -507,6 +502,7 @@ void poolStartProgram(InvocationContext *ctx) {
         if (!ctx->p.literalValues) raiseError(ctx, 5);
         std::memset(ctx->p.literalValues, 0, n);
     }
+    ctx->p.variableIndex = nullptr;
     ctx->p.levelVariables = nullptr;
     ctx->r.callerVariables = nullptr;
     ctx->r.procedureLevel = 1;
@@ -520,6 +516,11 @@ void poolEndProgram(InvocationContext *ctx) {
     ctx->r.procedureLevel = 1;
     if (ctx->p.variableSlots) contextFree(ctx, ctx->p.variableSlots);
     if (ctx->p.literalValues) contextFree(ctx, ctx->p.literalValues);
+    if (ctx->p.variableIndex) {
+        contextFree(ctx, ctx->p.variableIndex->slots);
+        contextFree(ctx, ctx->p.variableIndex);
+    }
+    ctx->p.variableIndex = nullptr;
     ctx->p.variableSlots = nullptr;
     ctx->p.literalValues = nullptr;
     ctx->p.levelVariables = nullptr;
