@@ -110,7 +110,7 @@ struct InvocationContext {
     ProgramState p;
 
     // Invocation state.
-    StringRef queueName;
+    char *queueName;              // active queue, NUL-terminated; null until first needed
     uint8_t poolAccess;           // 0 closed, 1 full, 2 restricted
     uint8_t exitValueAllowed;
     uint8_t externalCallActive;

@@ -4,6 +4,7 @@
 #include "api/context.h"
 #include "arith/numeric_builtins.h"
 #include "builtins/handlers.h"
+#include "streams/stream_builtins.h"
 #include "exec/conditions.h"
 
 #define ROW(handler, name, lo, hi) {handler, name, sizeof(name) - 1, lo, hi}
@@ -22,9 +23,9 @@ const BuiltinRow builtinTable[BUILTIN_COUNT] = {
     ROW(builtinC2X, "C2X", 1, 1),
     ROW(builtinCenter, "CENTER", 2, 3),
     ROW(builtinCenter, "CENTRE", 2, 3),
-    ROW(builtinNotReady, "CHARIN", 0, 3),       // streams
-    ROW(builtinNotReady, "CHAROUT", 0, 3),      // streams
-    ROW(builtinNotReady, "CHARS", 0, 1),        // streams
+    ROW(builtinCharin, "CHARIN", 0, 3),
+    ROW(builtinCharout, "CHAROUT", 0, 3),
+    ROW(builtinChars, "CHARS", 0, 1),
     ROW(builtinCompare, "COMPARE", 2, 3),
     ROW(builtinCondition, "CONDITION", 0, 1),
     ROW(builtinCopies, "COPIES", 2, 2),
@@ -55,21 +56,21 @@ const BuiltinRow builtinTable[BUILTIN_COUNT] = {
     ROW(builtinPos, "LASTPOS", 2, 3),
     ROW(builtinLeftRight, "LEFT", 2, 3),
     ROW(builtinLength, "LENGTH", 1, 1),
-    ROW(builtinNotReady, "LINEIN", 0, 3),       // streams
-    ROW(builtinNotReady, "LINEOUT", 0, 3),      // streams
-    ROW(builtinNotReady, "LINES", 0, 1),        // streams
+    ROW(builtinLinein, "LINEIN", 0, 3),
+    ROW(builtinLineout, "LINEOUT", 0, 3),
+    ROW(builtinLines, "LINES", 0, 1),
     ROW(builtinMaxMin, "MAX", 1, 20),
     ROW(builtinMaxMin, "MIN", 1, 20),
     ROW(builtinOverlay, "OVERLAY", 2, 5),
     ROW(builtinPos, "POS", 2, 3),
-    ROW(builtinNotReady, "QUEUED", 0, 0),       // external data queue
+    ROW(builtinQueued, "QUEUED", 0, 0),
     ROW(builtinRandom, "RANDOM", 0, 3),
     ROW(builtinReverse, "REVERSE", 1, 1),
     ROW(builtinLeftRight, "RIGHT", 2, 3),
     ROW(builtinAbsSign, "SIGN", 1, 1),
     ROW(builtinNotReady, "SOURCELINE", 0, 1),   // tracing
     ROW(builtinSpace, "SPACE", 1, 3),
-    ROW(builtinNotReady, "STREAM", 1, 3),       // streams
+    ROW(builtinStream, "STREAM", 1, 3),
     ROW(builtinStrip, "STRIP", 1, 3),
     ROW(builtinSubstr, "SUBSTR", 2, 4),
     ROW(builtinWord, "SUBWORD", 2, 3),

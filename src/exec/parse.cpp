@@ -1,0 +1,328 @@
+// PARSE, ARG and PULL: take a source string and split it by a template.
+//
+// The template is a run of cells: targets (variables and the period
+// placeholder), patterns (strings, positions, variables in parentheses) and
+// TK_COMMA between segments. Each segment repeatedly scans the targets up to
+// the next pattern, matches the pattern, and hands the piece of source before
+// the match to those targets word by word, the last target taking the rest.
+#include "exec/parse.h"
+
+#include "api/context.h"
+#include "api/version.h"
+#include "arith/arith.h"
+#include "eval/expression.h"
+#include "eval/trace_hooks.h"
+#include "eval/varpool.h"
+#include "exec/conditions.h"
+#include "exec/terminal.h"
+#include "streams/streams.h"
+#include "translate/image.h"
+
+namespace {
+
+// Positions while one segment is parsed. Every pointer lies in the source's
+// characters.
+struct Segment {
+    StringRef source;
+    const char *start;
+    const char *end;
+    const char *matchStart;
+    const char *nextStart;
+    const char *relativeBase;  // null when no string pattern precedes
+};
+
+inline uint16_t codeAt(const uint8_t *cell) { return cellCodeAt(cell); }
+inline int32_t valueAt(const uint8_t *cell) { return cellValueAt(cell); }
+
+// Raise the error carried by a TK_ERROR pair whose first cell is at cell.
+[[noreturn]] void raiseDeferred(InvocationContext *ctx, const uint8_t *cell) {
+    raiseError(ctx, valueAt(cell + CELL_BYTES));
+}
+
+// Text of a literal cell: primary codes index the program's pool, the codes
+// plus one the running (secondary) image's own pool.
+const char *literalText(InvocationContext *ctx, const uint8_t *cell, uint32_t *len) {
+    uint16_t code = codeAt(cell);
+    bool primary = code == TK_STRING || code == TK_HEXSTRING || code == TK_BINSTRING || code == TK_NUMBER;
+    const uint8_t *pool = primary ? ctx->p.mainImage.literals : ctx->r.image.literals;
+    return poolText(pool, valueAt(cell), len);
+}
+
+bool isStringCode(uint16_t c) { return c >= TK_STRING && c <= TK_BINSTRING + 1; }
+bool isNumberCode(uint16_t c) { return c == TK_NUMBER || c == TK_NUMBER + 1; }
+bool isSimpleTarget(uint16_t c) { return (c >= TK_STEM && c <= TK_SYMBOL_BYNAME) || c == TK_PERIOD; }
+bool isCompoundTarget(uint16_t c) { return c == TK_COMPOUND || c == TK_COMPOUND_BYNAME; }
+
+// The value of the variable reference at cell (for patterns in parentheses
+// and PARSE VAR); leaves currentCell after it.
+StringRef variableAt(InvocationContext *ctx, const uint8_t *cell) {
+    ctx->r.currentCell = cell;
+    bool had;
+    return fetchVariable(ctx, &had);
+}
+
+// A "(name)" pattern at cell: its value; *after is the cell after ")".
+StringRef parenthesisedVariable(InvocationContext *ctx, const uint8_t *cell, const uint8_t **after) {
+    const uint8_t *inner = cell + CELL_BYTES;
+    uint16_t c = codeAt(inner);
+    if (c == TK_ERROR) raiseDeferred(ctx, inner);
+    if (!isVariableReferenceCode(c)) raiseError(ctx, 46);
+    StringRef value = variableAt(ctx, inner);
+    const uint8_t *close = ctx->r.currentCell;
+    if (codeAt(close) == TK_ERROR) raiseDeferred(ctx, close);
+    if (codeAt(close) != TK_RPAREN) raiseError(ctx, 46);
+    *after = close + CELL_BYTES;
+    return value;
+}
+
+// A positional value: whole number of at most 9 digits, not negative.
+int32_t positionalValue(InvocationContext *ctx, StringRef s) {
+    int32_t n = requireWholeNumberAt(ctx, s, 9);
+    if (n < 0) raiseError(ctx, 26);
+    return n;
+}
+
+const char *findText(const char *from, const char *end, const char *t, size_t n) {
+    if ((size_t)(end - from) < n) return nullptr;
+    const char *last = end - n;
+    for (const char *p = from; p <= last; ++p) {
+        p = (const char *)memchr(p, (unsigned char)t[0], (size_t)(last - p) + 1);
+        if (!p) return nullptr;
+        if (memcmp(p, t, n) == 0) return p;
+    }
+    return nullptr;
+}
+
+// A value for a target: the bytes [p, q) of the source. A piece that runs to
+// the end of the source's block is handed over as a view of it.
+StringRef pieceValue(InvocationContext *ctx, Segment &seg, const char *p, const char *q) {
+    if (p >= q) return emptyString;
+    if (q == seg.source.block->dataEnd) {
+        StringRef r = seg.source;
+        r.start = (char *)p;
+        return r;
+    }
+    return stringFromBytes(ctx, p, (size_t)(q - p));
+}
+
+// Assign one target; the pool takes its own share of the value, and a copy
+// made for the placeholder is released at once.
+void assignTarget(InvocationContext *ctx, Segment &seg, const uint8_t *cell, StringRef value) {
+    if (codeAt(cell) == TK_PERIOD) {
+        if (tracingResults(ctx)) traceIntermediate(ctx, ">.>", value);
+        if (value.block != seg.source.block && value.block->shareCount == 0) stringRelease(ctx, value.block);
+        return;
+    }
+    if (tracingResults(ctx)) traceIntermediate(ctx, ">=>", value);
+    ctx->r.currentCell = cell;
+    assignVariable(ctx, value);
+}
+
+// Hand the piece [pos, pieceEnd) to the targets in [first, stop).
+void assignTargets(InvocationContext *ctx, Segment &seg, const uint8_t *first, const uint8_t *stop,
+                   const char *pos, const char *pieceEnd) {
+    const uint8_t *cell = first;
+    while (cell < stop) {
+        uint16_t c = codeAt(cell);
+        const uint8_t *next = isCompoundTarget(c) ? cell + CELL_BYTES * (size_t)valueAt(cell) : cell + CELL_BYTES;
+        if (next >= stop) {
+            // The last target takes the rest of the piece as it is.
+            assignTarget(ctx, seg, cell, pos < pieceEnd ? pieceValue(ctx, seg, pos, pieceEnd) : emptyString);
+            return;
+        }
+        while (pos < pieceEnd && *pos == ' ') ++pos;
+        const char *w = pos;
+        while (pos < pieceEnd && *pos != ' ') ++pos;
+        const char *wEnd = pos;
+        if (pos < pieceEnd) ++pos;  // exactly one blank after the word
+        assignTarget(ctx, seg, cell, pieceValue(ctx, seg, w, wEnd));
+        cell = next;
+    }
+}
+
+// Parse one template segment starting at cell; answers the cell after it.
+const uint8_t *parseSegment(InvocationContext *ctx, Segment &seg, const uint8_t *cell) {
+    seg.matchStart = seg.start;
+    seg.nextStart = seg.start;
+    seg.relativeBase = nullptr;
+    bool active = true;
+    while (active) {
+        const char *piecePos = seg.nextStart;
+        const uint8_t *firstTarget = cell;
+        // Step over the targets to the pattern that ends them.
+        for (;;) {
+            uint16_t c = codeAt(cell);
+            if (isSimpleTarget(c)) { cell += CELL_BYTES; continue; }
+            if (isCompoundTarget(c)) { cell += CELL_BYTES * (size_t)valueAt(cell); continue; }
+            break;
+        }
+        const uint8_t *stop = cell;
+        uint16_t c = codeAt(cell);
+        if (c == TK_PLUS || c == TK_MINUS || c == TK_EQ || isNumberCode(c)) {
+            int sign = c == TK_PLUS ? 1 : c == TK_MINUS ? -1 : 0;
+            const uint8_t *operand = isNumberCode(c) ? cell : cell + CELL_BYTES;
+            uint16_t oc = codeAt(operand);
+            int32_t n;
+            if (isNumberCode(oc)) {
+                if (oc == TK_NUMBER) {
+                    n = positionalValue(ctx, literalValue(ctx, valueAt(operand)));
+                } else {
+                    StringRef s = runningLiteralCopy(ctx, valueAt(operand));
+                    n = positionalValue(ctx, s);
+                    stringRelease(ctx, s.block);
+                }
+                cell = operand + CELL_BYTES;
+            } else if (oc == TK_LPAREN) {
+                StringRef s = parenthesisedVariable(ctx, operand, &cell);
+                n = positionalValue(ctx, s);
+            } else if (oc == TK_ERROR) {
+                raiseDeferred(ctx, operand);
+            } else {
+                raiseError(ctx, 38);
+            }
+            if (seg.relativeBase) {
+                piecePos = seg.relativeBase;
+                seg.matchStart = seg.relativeBase;
+            }
+            const char *p;
+            if (sign > 0) {
+                p = (size_t)(seg.end - seg.matchStart) < (size_t)n ? seg.end : seg.matchStart + n;
+            } else if (sign < 0) {
+                p = (size_t)(seg.matchStart - seg.start) < (size_t)n ? seg.start : seg.matchStart - n;
+            } else {
+                p = n == 0 ? seg.start : ((size_t)(seg.end - seg.start) < (size_t)n - 1 ? seg.end : seg.start + n - 1);
+            }
+            seg.matchStart = seg.nextStart = p;
+            seg.relativeBase = nullptr;
+        } else if (isStringCode(c) || c == TK_LPAREN) {
+            const char *t;
+            size_t tn;
+            if (c == TK_LPAREN) {
+                StringRef v = parenthesisedVariable(ctx, cell, &cell);
+                t = v.start;
+                tn = v.length();
+            } else {
+                // Hexadecimal and binary strings match their packed value.
+                const uint8_t *text = (c >= TK_HEXSTRING) ? cell + CELL_BYTES : cell;
+                uint32_t len;
+                t = literalText(ctx, text, &len);
+                tn = len;
+                cell = text + CELL_BYTES;
+            }
+            if (tn == 0 || piecePos >= seg.end) {
+                seg.matchStart = seg.nextStart = seg.end;
+            } else {
+                const char *found = findText(piecePos, seg.end, t, tn);
+                if (found) {
+                    seg.matchStart = found;
+                    seg.nextStart = found + tn;
+                } else {
+                    seg.matchStart = seg.nextStart = seg.end;
+                }
+            }
+            seg.relativeBase = seg.matchStart;
+        } else if (c == TK_ERROR) {
+            raiseDeferred(ctx, cell);
+        } else {
+            // End of the segment.
+            seg.matchStart = seg.nextStart = seg.end;
+            active = false;
+        }
+        const char *pieceEnd = piecePos < seg.nextStart ? seg.matchStart : seg.end;
+        if (firstTarget < stop) assignTargets(ctx, seg, firstTarget, stop, piecePos, pieceEnd);
+    }
+    return cell;
+}
+
+// Upper-case the source, in place only when it is a fresh string that this
+// PARSE owns alone.
+StringRef upperSource(InvocationContext *ctx, StringRef s, bool fresh) {
+    size_t n = s.length();
+    if (n == 0) return s;
+    if (!fresh || s.block->shareCount != 0) s = stringFromBytes(ctx, s.start, n);
+    for (char *p = s.start, *e = s.block->dataEnd; p < e; ++p)
+        if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 32);
+    return s;
+}
+
+StringRef routineArgument(InvocationContext *ctx, int32_t i) {
+    if (i < ctx->r.routineArgumentCount && !ctx->r.routineArguments[i].isNoValue())
+        return ctx->r.routineArguments[i];
+    return emptyString;
+}
+
+StringRef versionString() {
+    static StringBlock block = {(char *)nrexxVersionText, (char *)nrexxVersionText + 24, SHARE_STATIC, 24};
+    return StringRef{&block, block.dataStart};
+}
+
+}  // namespace
+
+void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
+    const uint8_t *cell = ctx->r.currentCell;
+    StringRef source;
+    switch (sourceKeyword) {
+    case KW_PULL:
+        source = pullSource(ctx);
+        break;
+    case KW_ARG:
+        source = routineArgument(ctx, 0);
+        break;
+    case KW_VALUE:
+        source = evaluateExpression(ctx, false);
+        cell = ctx->r.currentCell;
+        if (codeAt(cell) == TK_ERROR) raiseDeferred(ctx, cell);
+        if (codeAt(cell) == KW_WITH) cell += CELL_BYTES;
+        break;
+    case KW_VERSION:
+        source = versionString();
+        break;
+    case KW_SOURCE:
+        source = ctx->p.sourceString.isNoValue() ? emptyString : ctx->p.sourceString;
+        break;
+    case KW_VAR: {
+        uint16_t c = codeAt(cell);
+        if (c == TK_ERROR) raiseDeferred(ctx, cell);
+        if (c < TK_STEM || c > TK_COMPOUND_BYNAME) raiseError(ctx, 38);
+        source = variableAt(ctx, cell);
+        cell = ctx->r.currentCell;
+        break;
+    }
+    case KW_LINEIN: {
+        int notReady = 0;
+        source = readDefaultInputLine(ctx, &notReady);
+        if (notReady) {
+            static char stdinText[] = "stdin";
+            static StringBlock stdinBlock = {stdinText, stdinText + 5, SHARE_STATIC, 5};
+            stringShare(source);
+            raiseCondition(ctx, COND_NOTREADY, StringRef{&stdinBlock, stdinText}, 0);
+            stringUnshare(ctx, source);
+        }
+        break;
+    }
+    default:
+        // The translator left a deferred error where the source belongs:
+        // currentCell is on the second cell of the pair.
+        raiseError(ctx, valueAt(cell));
+    }
+    if (source.isNoValue()) source = emptyString;
+
+    // Lines read for PULL and LINEIN are new strings of this PARSE.
+    bool fresh = sourceKeyword == KW_PULL || sourceKeyword == KW_LINEIN;
+    int32_t argIndex = 0;
+    for (;;) {
+        if (upper) source = upperSource(ctx, source, fresh);
+        stringShare(source);
+        Segment seg;
+        seg.source = source;
+        seg.start = source.start;
+        seg.end = source.start + source.length();
+        cell = parseSegment(ctx, seg, cell);
+        stringUnshare(ctx, source);
+        if (codeAt(cell) != TK_COMMA) break;
+        cell += CELL_BYTES;
+        source = sourceKeyword == KW_ARG ? routineArgument(ctx, ++argIndex) : emptyString;
+        fresh = false;
+    }
+    ctx->r.currentCell = cell;
+}

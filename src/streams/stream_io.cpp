@@ -1,0 +1,350 @@
+// Reading and writing streams: lines and characters, through the stream's
+// buffer for files and byte by byte for devices and pipes.
+#include <cerrno>
+#include <cstring>
+
+#include "api/context.h"
+#include "api/platform/files.h"
+#include "api/platform/output.h"
+#include "exec/conditions.h"
+#include "streams/stream_buffer.h"
+#include "streams/streams.h"
+
+namespace {
+
+int lastError() { return errno ? errno : EIO; }
+
+// Bytes collected for one line that spans several buffer fills.
+struct Collector {
+    char *data;
+    size_t length, capacity;
+};
+
+void collect(InvocationContext *ctx, Collector &c, const char *p, size_t n) {
+    if (n == 0) return;
+    if (c.length + n > c.capacity) {
+        size_t cap = c.capacity ? c.capacity * 2 : 256;
+        while (cap < c.length + n) cap *= 2;
+        char *d = (char *)contextRealloc(ctx, c.data, cap);
+        if (!d) raiseError(ctx, 5);
+        c.data = d;
+        c.capacity = cap;
+    }
+    std::memcpy(c.data + c.length, p, n);
+    c.length += n;
+}
+
+StringRef finish(InvocationContext *ctx, Collector &c, const char *tail, size_t tailLength) {
+    StringRef r;
+    if (c.length == 0) {
+        r = tailLength ? stringFromBytes(ctx, tail, tailLength) : emptyString;
+    } else {
+        collect(ctx, c, tail, tailLength);
+        r = stringFromBytes(ctx, c.data, c.length);
+    }
+    if (c.data) contextFree(ctx, c.data);
+    return r;
+}
+
+bool ensureBuffer(InvocationContext *ctx, StreamRecord *s) {
+    if (!s->buffer) {
+        s->buffer = (char *)contextAlloc(ctx, STREAM_BUFFER_BYTES);
+        if (!s->buffer) raiseError(ctx, 5);
+        s->bufferLength = 0;
+        s->bufferDirty = false;
+    }
+    return true;
+}
+
+// Fill the buffer with file data from offset pos; bytes read, or -1 with the
+// stream in ERROR.
+long fillBuffer(InvocationContext *ctx, StreamRecord *s, int64_t pos) {
+    ensureBuffer(ctx, s);
+    if (!flushStreamBuffer(s)) return -1;
+    s->bufferLength = 0;
+    if (platformSeekFile(s->handle, pos, 0) < 0) {
+        setStreamState(s, STREAM_ERROR, lastError());
+        return -1;
+    }
+    long got = platformReadFile(s->handle, s->buffer, STREAM_BUFFER_BYTES);
+    if (got < 0) {
+        setStreamState(s, STREAM_ERROR, lastError());
+        return -1;
+    }
+    s->bufferStart = pos;
+    s->bufferLength = (uint32_t)got;
+    return got;
+}
+
+// Buffered bytes available at the stream's position (filling when needed);
+// -1 on failure, 0 at the end of the file.
+long available(InvocationContext *ctx, StreamRecord *s, const char **at) {
+    if (s->bufferDirty || !s->buffer || s->position < s->bufferStart ||
+        s->position >= s->bufferStart + (int64_t)s->bufferLength) {
+        long got = fillBuffer(ctx, s, s->position);
+        if (got <= 0) return got;
+    }
+    int64_t off = s->position - s->bufferStart;
+    *at = s->buffer + off;
+    return (long)(s->bufferLength - off);
+}
+
+// One byte from a device or pipe: 1, 0 at the end of data, -1 on failure.
+int readByte(StreamRecord *s, unsigned char *c) {
+    if (s->pendingByte >= 0) {
+        *c = (unsigned char)s->pendingByte;
+        s->pendingByte = -1;
+        return 1;
+    }
+    long got = platformReadFile(s->handle, c, 1);
+    return got < 0 ? -1 : (int)got;
+}
+
+StringRef readFileLine(InvocationContext *ctx, StreamRecord *s, int *code) {
+    Collector c = {nullptr, 0, 0};
+    for (;;) {
+        const char *p;
+        long n = available(ctx, s, &p);
+        if (n < 0) {
+            *code = s->errorCode;
+            return finish(ctx, c, nullptr, 0);
+        }
+        if (n == 0) {
+            setStreamState(s, STREAM_NOTREADY, -1);
+            *code = 1;
+            return finish(ctx, c, nullptr, 0);
+        }
+        const char *e = p + n;
+        const char *q = p;
+        while (q < e && *q != '\n' && *q != '\r' && (unsigned char)*q != EOF_CHARACTER) ++q;
+        if (q == e) {
+            collect(ctx, c, p, (size_t)n);
+            s->position += n;
+            continue;
+        }
+        size_t len = (size_t)(q - p);
+        s->position += (int64_t)len + 1;
+        if (*q == '\n') {
+            setStreamState(s, STREAM_READY, 0);
+        } else if (*q == '\r') {
+            StringRef r = finish(ctx, c, p, len);
+            const char *after;
+            long more = available(ctx, s, &after);
+            if (more > 0 && *after == '\n') s->position += 1;
+            return r;
+        } else {
+            setStreamState(s, STREAM_NOTREADY, -1);
+            *code = 1;
+        }
+        return finish(ctx, c, p, len);
+    }
+}
+
+StringRef readTransientLine(InvocationContext *ctx, StreamRecord *s, int *code) {
+    if (s->handle == 0) platformFlushOutput();
+    Collector c = {nullptr, 0, 0};
+    char chunk[128];
+    size_t used = 0;
+    for (;;) {
+        unsigned char b;
+        int r = readByte(s, &b);
+        if (r < 0) {
+            setStreamState(s, STREAM_ERROR, lastError());
+            *code = s->errorCode;
+            break;
+        }
+        if (r == 0) {
+            setStreamState(s, STREAM_NOTREADY, -1);
+            *code = 1;
+            break;
+        }
+        if (b == '\n') {
+            setStreamState(s, STREAM_READY, 0);
+            break;
+        }
+        if (b == '\r') {
+            // A CR LF pair ends the line; a byte other than LF after a lone CR
+            // is kept for the next read.
+            unsigned char next;
+            int r2 = readByte(s, &next);
+            if (r2 < 0) setStreamState(s, STREAM_ERROR, lastError());
+            else if (r2 == 1 && next != '\n') s->pendingByte = next;
+            break;
+        }
+        if (b == EOF_CHARACTER) {
+            setStreamState(s, STREAM_NOTREADY, -1);
+            *code = 1;
+            break;
+        }
+        if (used == sizeof chunk) {
+            collect(ctx, c, chunk, used);
+            used = 0;
+        }
+        chunk[used++] = (char)b;
+    }
+    return finish(ctx, c, chunk, used);
+}
+
+size_t writeRaw(StreamRecord *s, const char *text, size_t n, int *code) {
+    long w;
+    if (s->handle == 1) w = platformWriteOutput(text, n) ? (long)n : -1;
+    else if (s->handle == 2) w = platformWriteError(text, n) ? (long)n : -1;
+    else w = platformWriteFile(s->handle, text, n);
+    if (w < 0 || (size_t)w < n) {
+        setStreamState(s, STREAM_ERROR, w < 0 ? lastError() : ENOSPC);
+        *code = s->errorCode;
+        return w < 0 ? n : n - (size_t)w;
+    }
+    return 0;
+}
+
+// Append output for a file at the stream's position through the buffer.
+size_t writeFileBytes(InvocationContext *ctx, StreamRecord *s, const char *text, size_t n, int *code) {
+    ensureBuffer(ctx, s);
+    if (s->bufferDirty && s->position != s->bufferStart + (int64_t)s->bufferLength) {
+        if (!flushStreamBuffer(s)) { *code = s->errorCode; return n; }
+    }
+    if (!s->bufferDirty) {
+        s->bufferLength = 0;
+        s->bufferStart = s->position;
+        s->bufferDirty = true;
+    }
+    if (s->bufferLength + n > STREAM_BUFFER_BYTES) {
+        if (!flushStreamBuffer(s)) { *code = s->errorCode; return n; }
+        if (n >= STREAM_BUFFER_BYTES) {
+            if (platformSeekFile(s->handle, s->position, 0) < 0) {
+                setStreamState(s, STREAM_ERROR, lastError());
+                *code = s->errorCode;
+                return n;
+            }
+            size_t left = writeRaw(s, text, n, code);
+            s->position += (int64_t)(n - left);
+            return left;
+        }
+        s->bufferStart = s->position;
+        s->bufferDirty = true;
+    }
+    std::memcpy(s->buffer + s->bufferLength, text, n);
+    s->bufferLength += (uint32_t)n;
+    s->position += (int64_t)n;
+    return 0;
+}
+
+}  // namespace
+
+bool flushStreamBuffer(StreamRecord *s) {
+    if (!s->bufferDirty) return true;
+    s->bufferDirty = false;
+    uint32_t n = s->bufferLength;
+    s->bufferLength = 0;
+    if (n == 0) return true;
+    if (platformSeekFile(s->handle, s->bufferStart, 0) < 0) {
+        setStreamState(s, STREAM_ERROR, lastError());
+        return false;
+    }
+    int code = 0;
+    writeRaw(s, s->buffer, n, &code);
+    return code == 0;
+}
+
+StringRef readStreamLine(InvocationContext *ctx, StreamRecord *s, int *code) {
+    *code = 0;
+    return s->transient ? readTransientLine(ctx, s, code) : readFileLine(ctx, s, code);
+}
+
+StringRef readStreamChars(InvocationContext *ctx, StreamRecord *s, size_t count, int *code) {
+    *code = 0;
+    if (count == 0) return emptyString;
+    StringRef r = stringAlloc(ctx, count);
+    char *out = r.start;
+    size_t got = 0;
+    bool failed = false;
+    if (!s->transient) {
+        while (got < count) {
+            const char *p;
+            long n = available(ctx, s, &p);
+            if (n < 0) { failed = true; break; }
+            if (n == 0) break;
+            size_t take = (size_t)n < count - got ? (size_t)n : count - got;
+            std::memcpy(out + got, p, take);
+            got += take;
+            s->position += (int64_t)take;
+        }
+    } else {
+        if (s->handle == 0) platformFlushOutput();
+        if (s->pendingByte >= 0) {
+            out[got++] = (char)s->pendingByte;
+            s->pendingByte = -1;
+        }
+        bool keepReading = s->handle == 0 && platformHandleType(0) == HANDLE_PIPE;
+        do {
+            if (got == count) break;
+            long n = platformReadFile(s->handle, out + got, count - got);
+            if (n < 0) { failed = true; break; }
+            if (n == 0) break;
+            got += (size_t)n;
+        } while (keepReading);
+    }
+    r.block->dataEnd = r.start + got;
+    if (failed) {
+        setStreamState(s, STREAM_ERROR, lastError());
+        *code = s->errorCode;
+    } else if (got < count) {
+        setStreamState(s, STREAM_NOTREADY, -1);
+        *code = 1;
+    } else {
+        setStreamState(s, STREAM_READY, 0);
+    }
+    return r;
+}
+
+size_t writeStream(InvocationContext *ctx, StreamRecord *s, const char *text, size_t n, bool addLineEnd,
+                   int *code) {
+    *code = 0;
+    if (s->transient) {
+        if (n) {
+            size_t left = writeRaw(s, text, n, code);
+            if (left) return left;
+        }
+        if (addLineEnd) {
+            size_t left = writeRaw(s, "\n", 1, code);
+            if (left) return left;
+        }
+    } else {
+        if (n) {
+            size_t left = writeFileBytes(ctx, s, text, n, code);
+            if (left) return left;
+        }
+        if (addLineEnd) {
+            size_t left = writeFileBytes(ctx, s, "\n", 1, code);
+            if (left) return left;
+        }
+    }
+    setStreamState(s, STREAM_READY, 0);
+    return 0;
+}
+
+bool streamHasLine(InvocationContext *ctx, StreamRecord *s, int *code) {
+    *code = 0;
+    if (s->position >= s->size) return false;
+    const char *p;
+    long n = available(ctx, s, &p);
+    if (n < 0) {
+        *code = s->errorCode;
+        return false;
+    }
+    if (n == 0) return false;
+    // Only a final end-of-file byte left: no more lines.
+    if (s->position == s->size - 1 && (unsigned char)*p == EOF_CHARACTER) return false;
+    return true;
+}
+
+StringRef readDefaultInputLine(InvocationContext *ctx, int *notReady) {
+    ensureStreams(ctx);
+    StreamRecord *s = ctx->streams;
+    while (s && !(s->predefined && s->handle == 0)) s = s->next;
+    int code = 0;
+    StringRef line = readStreamLine(ctx, s, &code);
+    *notReady = code != 0;
+    return line;
+}

@@ -1,0 +1,312 @@
+// The stream table: finding, opening, positioning and closing streams.
+#include <cerrno>
+#include <cstring>
+
+#include "api/context.h"
+#include "api/platform/files.h"
+#include "api/platform/output.h"
+#include "exec/conditions.h"
+#include "streams/stream_buffer.h"
+#include "streams/streams.h"
+
+namespace {
+
+bool equalFolded(const char *a, const char *b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+        if (x >= 'a' && x <= 'z') x = (unsigned char)(x - 32);
+        if (y >= 'a' && y <= 'z') y = (unsigned char)(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool isPredefined(const StreamRecord *s) { return s->predefined; }
+
+// Names of the predefined streams match in any case; file names on this
+// system are case-sensitive, so they match exactly.
+bool sameName(const StreamRecord *s, StringRef ref, const char *p, size_t n, bool full) {
+    (void)ref;
+    size_t len = full ? (size_t)s->fullNameLength : (size_t)s->givenNameLength;
+    const char *text = full ? s->fullName.start : s->name.start;
+    if (len != n) return false;
+    return isPredefined(s) ? equalFolded(text, p, n) : std::memcmp(text, p, n) == 0;
+}
+
+StringRef keptCopy(InvocationContext *ctx, const char *p, size_t n) {
+    StringRef r = stringFromBytes(ctx, p, n);
+    stringShare(r);
+    return r;
+}
+
+void pushFront(InvocationContext *ctx, StreamRecord *s) {
+    s->previous = nullptr;
+    s->next = ctx->streams;
+    if (ctx->streams) ctx->streams->previous = s;
+    ctx->streams = s;
+}
+
+void unlink(InvocationContext *ctx, StreamRecord *s) {
+    if (s->previous) s->previous->next = s->next;
+    else ctx->streams = s->next;
+    if (s->next) s->next->previous = s->previous;
+    s->previous = s->next = nullptr;
+}
+
+StreamRecord *newRecord(InvocationContext *ctx, const char *name, size_t n, const char *full, size_t fn) {
+    auto *s = (StreamRecord *)contextAlloc(ctx, sizeof(StreamRecord));
+    if (!s) raiseError(ctx, 5);
+    std::memset(s, 0, sizeof *s);
+    s->name = keptCopy(ctx, name, n);
+    s->givenNameLength = (int)n;
+    s->fullName = keptCopy(ctx, full, fn);
+    s->fullNameLength = (int)fn;
+    s->handle = -2;
+    s->pendingByte = -1;
+    return s;
+}
+
+void releaseRecord(InvocationContext *ctx, StreamRecord *s) {
+    stringUnshare(ctx, s->name);
+    stringUnshare(ctx, s->fullName);
+    if (s->buffer) contextFree(ctx, s->buffer);
+    contextFree(ctx, s);
+}
+
+void predefine(InvocationContext *ctx, const char *name, int handle, int64_t size, const char *full) {
+    StreamRecord *s = newRecord(ctx, name, std::strlen(name), full, std::strlen(full));
+    s->handle = handle;
+    s->size = size;
+    s->transient = 1;
+    s->predefined = true;
+    pushFront(ctx, s);
+}
+
+}  // namespace
+
+void setStreamState(StreamRecord *s, int state, int errorCode) {
+    s->state = state;
+    s->errorCode = errorCode;
+}
+
+void initStreams(InvocationContext *ctx) {
+    ctx->streams = nullptr;
+    predefine(ctx, "STDERR", 2, 1, "STDERR:");
+    predefine(ctx, "QUEUE:", STREAM_QUEUE_HANDLE, 0, "QUEUE:");
+    predefine(ctx, "STDIN", 0, 1, "STDIN:");
+    predefine(ctx, "STDOUT", 1, 1, "STDOUT:");
+    ctx->streamsReady = 1;
+}
+
+void ensureStreams(InvocationContext *ctx) {
+    if (!ctx->streamsReady) initStreams(ctx);
+}
+
+int resolveStreamName(InvocationContext *ctx, StringRef name, char *buf, size_t bufSize, int *code) {
+    size_t n = name.length();
+    *code = 0;
+    if (n == 0) raiseError(ctx, 40);
+    const char *p = name.start;
+    if (p[n - 1] == ':') {
+        if (n >= bufSize) { *code = STREAM_CODE_NAME_TOO_LONG; return -1; }
+        std::memcpy(buf, p, n);
+        buf[n] = 0;
+        return (int)n;
+    }
+    static const char *const standard[] = {"STDIN", "STDOUT", "STDERR"};
+    for (const char *w : standard) {
+        size_t wn = std::strlen(w);
+        if (n == wn && std::memcmp(p, w, n) == 0) {
+            std::memcpy(buf, w, wn);
+            buf[wn] = ':';
+            buf[wn + 1] = 0;
+            return (int)wn + 1;
+        }
+    }
+    if (n >= STREAM_NAME_LIMIT) { *code = STREAM_CODE_NAME_TOO_LONG; return -1; }
+    char plain[STREAM_NAME_LIMIT];
+    std::memcpy(plain, p, n);
+    plain[n] = 0;
+    if (std::memchr(plain, 0, n)) { *code = EINVAL; return -1; }
+    if (!platformFullName(plain, buf, bufSize)) { *code = ENAMETOOLONG; return -1; }
+    return (int)std::strlen(buf);
+}
+
+StreamRecord *findStream(InvocationContext *ctx, StringRef name, bool create, int *code) {
+    *code = 0;
+    size_t n = name.length();
+    int index = 0;
+    StreamRecord *found = nullptr;
+    for (StreamRecord *s = ctx->streams; s; s = s->next, ++index) {
+        if (sameName(s, name, name.start, n, false)) { found = s; break; }
+    }
+    char full[STREAM_BUFFER_NAME];
+    int fn = -1;
+    if (!found) {
+        fn = resolveStreamName(ctx, name, full, sizeof full, code);
+        if (fn < 0) return nullptr;
+        index = 0;
+        for (StreamRecord *s = ctx->streams; s; s = s->next, ++index) {
+            if (sameName(s, name, full, (size_t)fn, true)) { found = s; break; }
+        }
+    }
+    if (found) {
+        if (index >= 4) {
+            unlink(ctx, found);
+            pushFront(ctx, found);
+        }
+        return found;
+    }
+    if (!create) return nullptr;
+    StreamRecord *s = newRecord(ctx, name.start, n, full, (size_t)fn);
+    pushFront(ctx, s);
+    return s;
+}
+
+StreamRecord *openStream(InvocationContext *ctx, StringRef name, int mode, bool createAllowed, int *code) {
+    *code = 0;
+    size_t n = name.length();
+    if (n == 0) return nullptr;
+    if (n >= STREAM_NAME_LIMIT) { *code = STREAM_CODE_NAME_TOO_LONG; return nullptr; }
+    char path[STREAM_NAME_LIMIT];
+    std::memcpy(path, name.start, n);
+    path[n] = 0;
+    if (std::memchr(path, 0, n)) { *code = EINVAL; return nullptr; }
+    if (path[n - 1] == ':') {
+        path[n - 1] = 0;
+        createAllowed = false;
+    }
+    int flags = mode == STREAM_MODE_READ ? OPEN_READ : mode == STREAM_MODE_WRITE ? OPEN_WRITE : OPEN_READ_WRITE;
+    if (mode != STREAM_MODE_READ && createAllowed) flags |= OPEN_CREATE;
+    int handle = platformOpenFile(path, flags);
+    if (handle < 0) {
+        *code = errno ? errno : EIO;
+        return nullptr;
+    }
+    StreamRecord *s = findStream(ctx, name, true, code);
+    if (!s) {
+        platformCloseFile(handle);
+        return nullptr;
+    }
+    s->handle = handle;
+    s->position = 0;
+    s->size = 0;
+    s->readWrite = mode == STREAM_MODE_READ_WRITE;
+    s->bufferLength = 0;
+    s->bufferDirty = false;
+    s->pendingByte = -1;
+    if (platformHandleType(handle) != HANDLE_FILE) {
+        s->size = 1;
+        s->transient = 1;
+        stringUnshare(ctx, s->fullName);
+        s->fullName = keptCopy(ctx, name.start, n);
+        s->fullNameLength = (int)n;
+    } else {
+        s->transient = 0;
+        PlatformFileInfo info;
+        if (!platformFileInfo(handle, &info)) {
+            setStreamState(s, STREAM_ERROR, errno ? errno : EIO);
+            *code = s->errorCode;
+            return s;
+        }
+        s->size = info.fullSize;
+    }
+    setStreamState(s, STREAM_READY, 0);
+    return s;
+}
+
+int64_t positionStream(InvocationContext *ctx, StreamRecord *s, int64_t n, int method, int *code) {
+    *code = 0;
+    if (s->transient) raiseError(ctx, 40);
+    int64_t v = method == SEEK_BACKWARD ? s->position - n : n;
+    if (v < 0 || (v > s->position && v > s->size)) {
+        *code = 1;
+        setStreamState(s, STREAM_NOTREADY, -1);
+        return v < 0 ? -1 : s->size;
+    }
+    if (!flushStreamBuffer(s)) {
+        *code = s->errorCode;
+        return *code;
+    }
+    int64_t target;
+    switch (method) {
+    case SEEK_FORWARD: target = platformSeekFile(s->handle, s->position + v, 0); break;
+    case SEEK_FROM_END: target = platformSeekFile(s->handle, -v, 2); break;
+    default: target = platformSeekFile(s->handle, v, 0); break;
+    }
+    if (target < 0) {
+        setStreamState(s, STREAM_ERROR, errno ? errno : EIO);
+        *code = s->errorCode;
+        return *code;
+    }
+    s->position = target;
+    setStreamState(s, STREAM_READY, 0);
+    return 0;
+}
+
+void closeStream(InvocationContext *ctx, StreamRecord *s, int *code) {
+    *code = 0;
+    if (s->predefined) {
+        if (s->handle == 1) platformFlushOutput();
+        setStreamState(s, STREAM_READY, 0);
+        return;
+    }
+    bool flushed = flushStreamBuffer(s);
+    if (!flushed || !platformCloseFile(s->handle)) {
+        if (flushed) setStreamState(s, STREAM_ERROR, errno ? errno : EIO);
+        *code = s->errorCode;
+        return;
+    }
+    unlink(ctx, s);
+    releaseRecord(ctx, s);
+}
+
+void flushAllStreams(InvocationContext *ctx) {
+    if (!ctx->streamsReady) return;
+    for (StreamRecord *s = ctx->streams; s; s = s->next) flushStreamBuffer(s);
+}
+
+void closeAllStreams(InvocationContext *ctx) {
+    if (!ctx->streamsReady) return;
+    StreamRecord *s = ctx->streams;
+    while (s) {
+        StreamRecord *next = s->next;
+        if (!s->predefined) {
+            flushStreamBuffer(s);
+            platformCloseFile(s->handle);
+        }
+        releaseRecord(ctx, s);
+        s = next;
+    }
+    ctx->streams = nullptr;
+    ctx->streamsReady = 0;
+    platformFlushOutput();
+}
+
+StreamRecord *openForInput(InvocationContext *ctx, StringRef name, int *code) {
+    StreamRecord *s = openStream(ctx, name, STREAM_MODE_READ_WRITE, false, code);
+    if (!s || *code) s = openStream(ctx, name, STREAM_MODE_READ, false, code);
+    return s;
+}
+
+StreamRecord *openForOutput(InvocationContext *ctx, StringRef name, bool positionGiven, int *code) {
+    StreamRecord *s = openStream(ctx, name, STREAM_MODE_READ_WRITE, true, code);
+    // A file that may be written but not read (or a directory-less write-only
+    // device) is opened for writing only.
+    if (!s && (*code == EACCES || *code == EISDIR || *code == EPERM))
+        s = openStream(ctx, name, STREAM_MODE_WRITE, true, code);
+    if (!s || *code) return s;
+    if (s->size > 0 && !s->transient && !positionGiven) {
+        if (s->readWrite) {
+            unsigned char last = 0;
+            if (platformSeekFile(s->handle, s->size - 1, 0) >= 0 && platformReadFile(s->handle, &last, 1) == 1 &&
+                last == EOF_CHARACTER)
+                s->position = s->size - 1;
+            else
+                s->position = s->size;
+        } else {
+            s->position = s->size;
+        }
+    }
+    return s;
+}
