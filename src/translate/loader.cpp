@@ -182,11 +182,6 @@ void obtainImage(InvocationContext *ctx, const char *fileName, ProgramImage *ima
     obtainImageOfKind(ctx, programSourceKind(ctx), fileName, image);
 }
 
-// Stands in until the translator is linked in; a strong definition replaces it.
-__attribute__((weak)) void translateProgram(InvocationContext *ctx, SourceText *, ProgramImage *) {
-    raiseError(ctx, 49);
-}
-
 int translateOnly(InvocationContext *ctx, const char *fileName) {
     const ProgramSourceKind kind = programSourceKind(ctx);
     if (currentImage(ctx, kind, fileName, false, nullptr)) return 0;

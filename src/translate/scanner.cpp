@@ -76,6 +76,24 @@ constexpr KeywordIndex buildKeywordIndex() {
 }
 constexpr KeywordIndex kKeywordIndex = buildKeywordIndex();
 
+// Keyword rows (1-based, 0 = none) by length and first letter: at most four
+// keywords share both, so a lookup compares against few texts.
+constexpr int KEYWORD_CANDIDATES = 4;
+struct KeywordCandidates {
+    uint8_t rows[12][26][KEYWORD_CANDIDATES];
+};
+constexpr KeywordCandidates buildKeywordCandidates() {
+    KeywordCandidates k{};
+    for (int i = 0; i < KEYWORD_COUNT; i++) {
+        uint8_t *slot = k.rows[kKeywords[i].length][kKeywords[i].text[0] - 'A'];
+        int c = 0;
+        while (slot[c]) c++;
+        slot[c] = (uint8_t)(i + 1);
+    }
+    return k;
+}
+constexpr KeywordCandidates kKeywordCandidates = buildKeywordCandidates();
+
 // Fixed texts of operator and special tokens, for display.
 const char *operatorText(uint8_t code) {
     switch (code) {
@@ -112,11 +130,25 @@ const char *operatorText(uint8_t code) {
     }
 }
 
-void setFixed(Token *t, uint8_t code) {
+struct FixedTexts {
+    const char *text[256];
+    uint8_t length[256];
+};
+FixedTexts buildFixedTexts() {
+    FixedTexts f{};
+    for (int c = 0; c < 256; c++) {
+        f.text[c] = operatorText((uint8_t)c);
+        f.length[c] = (uint8_t)strlen(f.text[c]);
+    }
+    return f;
+}
+const FixedTexts kFixedTexts = buildFixedTexts();
+
+inline void setFixed(Token *t, uint8_t code) {
     t->code = code;
     t->keyword = 0;
-    t->text = operatorText(code);
-    t->length = (int32_t)strlen(t->text);
+    t->text = kFixedTexts.text[code];
+    t->length = kFixedTexts.length[code];
 }
 
 [[noreturn]] void scanError(InvocationContext *ctx, ScannerState *s, int n, int32_t line) {
@@ -629,7 +661,19 @@ void scanToken(InvocationContext *ctx, ScannerState *s, Token *t) {
     uint8_t blank = s->carriedBlank;
     s->carriedBlank = 0;
     for (;;) {
-        if (s->position >= s->lineLength) {
+        const uint8_t *p = (const uint8_t *)s->line;
+        int32_t n = s->lineLength, i = s->position;
+        uint8_t c = 0, k = 0;
+        // Blanks (class 1 without "/") are the commonest bytes between tokens.
+        while (i < n) {
+            c = p[i];
+            k = cls(c) & CHAR_CLASS_MASK;
+            if (k != CC_BLANK || c == '/') break;
+            blank = 1;
+            i++;
+        }
+        s->position = i;
+        if (i >= n) {
             if (s->clauseEnd == CLAUSE_OPEN) {
                 setEnd(s, t, TK_EOC);
                 s->clauseEnd = t->clauseEnd = CLAUSE_LINE_END;
@@ -648,15 +692,8 @@ void scanToken(InvocationContext *ctx, ScannerState *s, Token *t) {
             blank = 0;
             continue;
         }
-        uint8_t c = (uint8_t)s->line[s->position];
-        uint8_t k = cls(c) & CHAR_CLASS_MASK;
-        if (k == CC_BLANK) {
-            if (c != '/') {
-                blank = 1;
-                s->position++;
-                continue;
-            }
-            if (s->position + 1 < s->lineLength && s->line[s->position + 1] == '*') {
+        if (k == CC_BLANK) {  // "/"
+            if (i + 1 < n && p[i + 1] == '*') {
                 skipComment(ctx, s);
                 continue;
             }
@@ -667,7 +704,8 @@ void scanToken(InvocationContext *ctx, ScannerState *s, Token *t) {
         kHandlers[k](ctx, s, t);
         t->blank = blank;
         t->line = line;
-        t->clauseEnd = s->clauseEnd;
+        t->clauseEnd = CLAUSE_OPEN;
+        if (k == CC_SPECIAL) t->clauseEnd = s->clauseEnd;
         s->lineNumber = line;
         return;
     }
@@ -713,19 +751,14 @@ void pushFront(InvocationContext *ctx, ScannerState *s, const Token &t) {
 
 int keywordNumber(const char *text, int32_t length) {
     if (length < 2 || length > 11) return 0;
-    char key[12];
-    key[0] = (char)toUpper((uint8_t)text[0]);
-    for (int32_t i = 1; i < length; i++) key[i] = (char)toLower((uint8_t)text[i]);
-    int low = 0, high = KEYWORD_COUNT;
-    while (low < high) {
-        int mid = (low + high) / 2;
-        const KeywordRow &r = kKeywords[mid];
-        int32_t common = r.length < length ? r.length : length;
-        int cmp = memcmp(key, r.text, (size_t)common);
-        if (cmp == 0) cmp = length - r.length;
-        if (cmp == 0) return r.number;
-        if (cmp < 0) high = mid;
-        else low = mid + 1;
+    uint8_t first = toUpper((uint8_t)text[0]);
+    if (first < 'A' || first > 'Z') return 0;
+    const uint8_t *cand = kKeywordCandidates.rows[length][first - 'A'];
+    for (int c = 0; c < KEYWORD_CANDIDATES && cand[c]; c++) {
+        const KeywordRow &r = kKeywords[cand[c] - 1];
+        int32_t i = 1;
+        while (i < length && toLower((uint8_t)text[i]) == (uint8_t)r.text[i]) i++;
+        if (i == length) return r.number;
     }
     return 0;
 }

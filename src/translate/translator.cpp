@@ -228,6 +228,9 @@ int32_t layExpression(InvocationContext *ctx, TranslationState *ts, uint64_t sto
         Token t = ts->cur;
         advance(ctx, ts);
         const Token &next = ts->cur;
+        // A term or "(" after a term or ")" is an implied concatenation,
+        // unless it ends the expression (a THEN after the condition).
+        bool concatNext = (isTerm(next.code) || next.code == TK_LPAREN) && !stopsExpression(next, stopKeywords);
         laid++;
         uint8_t code = t.code;
         if (code == TK_LPAREN) {
@@ -240,7 +243,7 @@ int32_t layExpression(InvocationContext *ctx, TranslationState *ts, uint64_t sto
                 depth = 0;
             }
             emit(ctx, ts, TK_RPAREN, ts->clauseLine);
-            if (isTerm(next.code) || next.code == TK_LPAREN) impliedConcat(ctx, ts, next);
+            if (concatNext) impliedConcat(ctx, ts, next);
         } else if (isOperator(code)) {
             emit(ctx, ts, code, ts->clauseLine);
             if (stopsExpression(next, stopKeywords)) deferError(ctx, ts, 35);
@@ -257,7 +260,7 @@ int32_t layExpression(InvocationContext *ctx, TranslationState *ts, uint64_t sto
                                 isSymbolOrConstant((uint8_t)nameCode) ? REF_CALL_SYMBOL : REF_CALL_STRING);
             } else {
                 layOperand(ctx, ts, t);
-                if (isTerm(next.code) || next.code == TK_LPAREN) impliedConcat(ctx, ts, next);
+                if (concatNext) impliedConcat(ctx, ts, next);
             }
         } else {
             layOperand(ctx, ts, t);
@@ -334,7 +337,7 @@ void translateLabel(InvocationContext *ctx, TranslationState *ts, const Token &n
 // operand and the rest of the clause.
 void misplacedKeyword(InvocationContext *ctx, TranslationState *ts, const Token &first, int n) {
     deferClauseError(ctx, ts, n);
-    layOperand(ctx, ts, first);
+    unread(ctx, ts, first);
     layRest(ctx, ts);
 }
 
@@ -539,10 +542,7 @@ void translateError(InvocationContext *ctx, int n) {
     if (!ts || ts->mode == TRANSLATE_NONE) raiseError(ctx, n);
     int32_t line = ts->scanner.lineNumber;
     imageBuildDiscard(ctx, &ts->builder);
-    if (ts->source) {
-        releaseSource(ctx, ts->source);
-        if (ctx->activeSource == ts->source) ctx->activeSource = nullptr;
-    }
+    if (ts->source) releaseSource(ctx, ts->source);
     scannerRelease(ctx, &ts->scanner);
     ctx->translation = nullptr;
     contextFree(ctx, ts);

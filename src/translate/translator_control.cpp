@@ -59,7 +59,7 @@ bool translateBody(InvocationContext *ctx, TranslationState *ts) {
 
 }  // namespace
 
-void translateIf(InvocationContext *ctx, TranslationState *ts, bool when) {
+void translateIf(InvocationContext *ctx, TranslationState *ts, bool when, bool inSelect) {
     int32_t ifLine = ts->clauseLine;
     emitHead(ctx, ts, when ? KW_WHEN : KW_IF);
     if (atClauseEnd(ts->cur)) {
@@ -93,7 +93,7 @@ void translateIf(InvocationContext *ctx, TranslationState *ts, bool when) {
     setDistance(ts, falseJump, falseTarget);
     if (when) {
         // Step over the jump to the SELECT's END that follows.
-        if (falseTarget == thenEnd + 1)
+        if (inSelect && falseTarget == thenEnd + 1)
             patchCellValue(&ts->builder, falseJump, builtCellValue(&ts->builder, falseJump) + 1);
         return;
     }
@@ -145,7 +145,7 @@ void translateSelect(InvocationContext *ctx, TranslationState *ts) {
         ts->clauseStart = nextCellIndex(ts);
         if (kw == KW_WHEN && !sawOtherwise) {
             advance(ctx, ts);
-            translateIf(ctx, ts, true);
+            translateIf(ctx, ts, true, true);
             int32_t j = emit(ctx, ts, CL_JUMP, lastJump);
             lastJump = j;
             sawWhen = true;

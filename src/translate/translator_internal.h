@@ -95,7 +95,8 @@ void translateLeaveIterate(InvocationContext *ctx, TranslationState *ts, uint16_
 void translateCall(InvocationContext *ctx, TranslationState *ts);
 void translateSignal(InvocationContext *ctx, TranslationState *ts);
 void translateProcedure(InvocationContext *ctx, TranslationState *ts);
-void translateIf(InvocationContext *ctx, TranslationState *ts, bool when);
+// IF, or WHEN (inSelect: a jump to the SELECT's END follows the clause).
+void translateIf(InvocationContext *ctx, TranslationState *ts, bool when, bool inSelect = false);
 void translateParse(InvocationContext *ctx, TranslationState *ts, int keyword);
 void translateTrace(InvocationContext *ctx, TranslationState *ts);
 void translateDrop(InvocationContext *ctx, TranslationState *ts);
