@@ -24,6 +24,16 @@ struct SourceText;
 struct TranslationState;
 struct PoolIndex;
 
+// A clock reading as DATE and TIME use it.
+struct DateTimeSnapshot {
+    int16_t hours, minutes, seconds, hundredths;
+    int32_t microseconds;         // hundredths * 10000
+    int16_t day, month, year;     // month 1-12
+    int16_t weekday;              // 0 Sunday
+    int16_t dayOfYear;            // 1-366
+    int16_t timezone;
+};
+
 // One condition trap of a routine (indexed by condition number 1..6).
 struct TrapEntry {
     StringRef handlerName;    // external target name, else noValue
@@ -67,8 +77,13 @@ struct RoutineState {
     StringRef currentEnvironment;
     StringRef previousEnvironment;
 
-    int64_t clauseTimeStamp;      // microseconds; 0 = not read in this clause
-    int64_t elapsedStart;         // elapsed-time clock start; 0 = not started
+    // The clock reading of the current clause (DATE and TIME): the executor
+    // sets clauseTimeStamp to 0 before each clause; the first reading in a
+    // clause stores the instant (microseconds, never 0) and timeSnapshot.
+    int64_t clauseTimeStamp;
+    DateTimeSnapshot timeSnapshot;
+    DateTimeSnapshot elapsedClockStart;  // year 0: the elapsed clock is not started
+    DateTimeSnapshot elapsedClockView;   // the start as it was at this clause's reading
     int32_t clauseLine;
 
     int32_t numericDigits;

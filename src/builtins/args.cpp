@@ -2,7 +2,7 @@
 #include "builtins/args.h"
 #include <cstring>
 #include "api/context.h"
-#include "builtins/whole.h"
+#include "arith/arith.h"
 #include "exec/conditions.h"
 
 static char digitTexts[] = "0123456789";
@@ -22,10 +22,17 @@ StringRef requiredArg(InvocationContext *ctx, int32_t argCount, StringRef *args,
 }
 
 int32_t wholeNumberArg(InvocationContext *ctx, StringRef value) {
-    int32_t n;
-    int err = wholeNumber9(value.start, value.length(), &n);
-    if (err) raiseError(ctx, err);
-    return n;
+    // Plain digits (the usual case) directly; every other form through the
+    // arithmetic's conversion.
+    const char *p = value.start;
+    size_t n = value.length();
+    if (n > 0 && n <= 9) {
+        int32_t v = 0;
+        size_t i = 0;
+        while (i < n && p[i] >= '0' && p[i] <= '9') v = v * 10 + (p[i++] - '0');
+        if (i == n) return v;
+    }
+    return requireWholeNumber(ctx, value);
 }
 
 int32_t requiredCountArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, int32_t least) {

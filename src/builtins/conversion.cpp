@@ -271,6 +271,10 @@ NREXX_BUILTIN(builtinD2C) {
         e = norm.start + norm.length();
         negative = p < e && *p == '-';
         if (negative) p++;
+        // A whole number may still carry a fraction of zeros (3.0 + 0 is 3.0).
+        const char *point = (const char *)std::memchr(p, '.', (size_t)(e - p));
+        if (point) e = point;
+        if (p == e) raiseError(ctx, 26);
     }
     if (e - p == 1 && *p == '0') negative = false;
     if (negative && !withN) raiseError(ctx, 40);

@@ -4,10 +4,3 @@
 #define PENDING(name) \
     NREXX_BUILTIN(name) { builtinNotReady(ctx, fn, argCount, args, result); }
 
-PENDING(builtinAddress)
-PENDING(builtinArg)
-PENDING(builtinCondition)
-PENDING(builtinSymbol)
-PENDING(builtinValue)
-PENDING(builtinDate)
-PENDING(builtinTime)

@@ -59,12 +59,6 @@ NREXX_SYSFUNC(sysNotReady) {
     raiseError(ctx, 49);
 }
 
-// Not written yet.
-NREXX_SYSFUNC(sysBeep) { sysNotReady(ctx, fn, argCount, args, result); }
-NREXX_SYSFUNC(sysDirectory) { sysNotReady(ctx, fn, argCount, args, result); }
-NREXX_SYSFUNC(sysLocal) { sysNotReady(ctx, fn, argCount, args, result); }
-NREXX_SYSFUNC(sysFilespec) { sysNotReady(ctx, fn, argCount, args, result); }
-
 // There is no graphical process here, so a message box is always an
 // incorrect call.
 NREXX_SYSFUNC(sysRxMessageBox) {
