@@ -22,3 +22,11 @@ void raiseCondition(InvocationContext *ctx, int condition, StringRef description
 
 // Run delayed CALL ON handlers; called by the clause loop between clauses.
 void runPendingConditions(InvocationContext *ctx);
+
+// A condition waiting for its CALL ON handler (list oldest first).
+struct PendingCondition {
+    PendingCondition *next;
+    StringRef description;
+    int32_t condition;
+    int32_t readiness;  // 1 ready to run, 2 waiting
+};

@@ -1,13 +1,338 @@
-// Control structures.
+// Control structures: IF and WHEN, SELECT and OTHERWISE, the DO forms, LEAVE
+// and ITERATE. Groups and loop bodies run as nested calls of the clause loop.
 #include "exec/control.h"
 #include "api/context.h"
+#include "arith/arith.h"
+#include "eval/expression.h"
+#include "eval/trace_hooks.h"
+#include "eval/varpool.h"
+#include "translate/image.h"
 #include "exec/conditions.h"
+#include "exec/executor.h"
 
-void discardLoops(InvocationContext *ctx) { ctx->r.loopStack = nullptr; }
-bool findNamedLoop(InvocationContext *ctx, const uint8_t *nameCell) { return false; }
-int executeIf(InvocationContext *ctx) { raiseError(ctx, 49); }
-int executeSelect(InvocationContext *ctx) { raiseError(ctx, 49); }
-int executeOtherwise(InvocationContext *ctx) { raiseError(ctx, 49); }
-int executeDoSimple(InvocationContext *ctx) { raiseError(ctx, 49); }
-int executeDoLoop(InvocationContext *ctx, int code) { raiseError(ctx, 49); }
-int executeLeaveIterate(InvocationContext *ctx, int code) { raiseError(ctx, 49); }
+constexpr ptrdiff_t CELL = CELL_BYTES;  // one cell, as a pointer step
+
+static inline void releaseValue(InvocationContext *ctx, StringRef v) {
+    if (v.start && v.block->shareCount == 0) stringRelease(ctx, v.block);
+}
+
+static void releaseRecord(InvocationContext *ctx, LoopRecord *rec) {
+    stringUnshare(ctx, rec->stepValue);
+    stringUnshare(ctx, rec->limitValue);
+    stringUnshare(ctx, rec->lastAssigned);
+    rec->stepValue = rec->limitValue = rec->lastAssigned = noValue;
+}
+
+void discardLoops(InvocationContext *ctx) {
+    for (LoopRecord *rec = ctx->r.loopStack; rec; rec = rec->outerLoop) releaseRecord(ctx, rec);
+    ctx->r.loopStack = nullptr;
+}
+
+bool findNamedLoop(InvocationContext *ctx, const uint8_t *nameCell) {
+    while (LoopRecord *rec = ctx->r.loopStack) {
+        if (rec->controlVariable && sameVariableReference(rec->controlVariable, nameCell)) return true;
+        releaseRecord(ctx, rec);
+        ctx->r.loopStack = rec->outerLoop;
+    }
+    return false;
+}
+
+// The truth value of the expression at currentCell: exactly 0 or 1 (error 34).
+static bool truthValue(InvocationContext *ctx) {
+    StringRef v = evaluateClauseExpression(ctx);
+    int bit;
+    bool ok = isBoolean(v, &bit);
+    releaseValue(ctx, v);
+    if (!ok) raiseError(ctx, 34);
+    return bit != 0;
+}
+
+int executeIf(InvocationContext *ctx) {
+    // True: step over the false branch's jump; false: the jump is the next clause.
+    if (truthValue(ctx)) ctx->r.currentCell += CELL;
+    return 0;
+}
+
+int executeSelect(InvocationContext *ctx) {
+    enterNesting(ctx);
+    ctx->r.traceIndent++;
+    int r = executeClauses(ctx, SELECT_BODY);
+    ctx->r.traceIndent--;
+    ctx->r.nestingDepth--;
+    return r == EXIT_END ? 0 : r;
+}
+
+int executeOtherwise(InvocationContext *ctx) {
+    ctx->r.traceIndent++;
+    int r = executeClauses(ctx, OTHERWISE_BODY);
+    ctx->r.traceIndent--;
+    return r;
+}
+
+int executeDoSimple(InvocationContext *ctx) {
+    enterNesting(ctx);
+    ctx->r.traceIndent++;
+    int r = executeClauses(ctx, GROUP_BODY);
+    ctx->r.traceIndent--;
+    ctx->r.nestingDepth--;
+    return r == EXIT_END ? 0 : r;
+}
+
+int executeLeaveIterate(InvocationContext *ctx, int code) {
+    if (!ctx->r.loopStack) raiseError(ctx, 28);
+    const uint8_t *name = ctx->r.currentCell;
+    int nc = cellCodeAt(name);
+    if (nc >= TK_STEM && nc <= 110 && !findNamedLoop(ctx, name)) raiseError(ctx, 28);
+    return code == KW_LEAVE ? EXIT_LEAVE : EXIT_ITERATE;
+}
+
+// ---- Repetitive loops ----------------------------------------------------------
+
+static const int64_t powersOfTen[19] = {
+    1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+    1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
+    100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+    1000000000000000000LL,
+};
+
+// |v| has at most `digits` digits (digits capped at 18).
+static inline bool fitsDigits(int64_t v, int32_t digits) {
+    if (digits > 18) digits = 18;
+    if (digits < 1) return false;
+    return v < powersOfTen[digits] && v > -powersOfTen[digits];
+}
+
+// The text of v is exactly its canonical decimal form (what adding zero gives).
+static bool canonicalInteger(StringRef s, int64_t v) {
+    size_t n = s.length();
+    const char *p = s.data();
+    if (n == 0) return false;
+    if (v == 0) return n == 1 && p[0] == '0';
+    if (p[0] == '-') {
+        p++;
+        n--;
+    }
+    return n > 0 && p[0] >= '1' && p[0] <= '9' && (s.data()[0] == '-') == (v < 0);
+}
+
+// A DO expression made a number by adding zero. When the number is a small
+// whole number, *integer receives it and *isInteger is set.
+static StringRef numberValue(InvocationContext *ctx, StringRef v, int64_t *integer, uint8_t *isInteger) {
+    int64_t i;
+    if (smallInteger(ctx, v, &i) && canonicalInteger(v, i)) {
+        *integer = i;
+        *isInteger = 1;
+        return v;
+    }
+    StringRef n = addInt(ctx, v, 0);
+    releaseValue(ctx, v);
+    *isInteger = smallInteger(ctx, n, &i) && canonicalInteger(n, i);
+    *integer = *isInteger ? i : 0;
+    return n;
+}
+
+// Assign value to the loop's control variable; the record keeps a share of
+// the value so that an unchanged variable is recognised without parsing.
+static void assignControl(InvocationContext *ctx, LoopRecord *rec, StringRef value, int64_t integer, bool isInteger) {
+    ctx->r.currentCell = rec->controlVariable;
+    assignVariable(ctx, value);
+    stringShare(value);
+    stringUnshare(ctx, rec->lastAssigned);
+    rec->lastAssigned = isInteger ? value : noValue;
+    if (!isInteger) stringUnshare(ctx, value);
+    rec->lastInteger = integer;
+}
+
+int executeDoLoop(InvocationContext *ctx, int code) {
+    const uint8_t *distanceCell = ctx->r.currentCell;
+    const uint8_t *afterLoop = distanceCell + (ptrdiff_t)cellValueAt(distanceCell) * CELL;
+    ctx->r.currentCell = distanceCell + CELL;
+
+    LoopRecord rec;
+    rec.outerLoop = ctx->r.loopStack;
+    rec.controlVariable = nullptr;
+    rec.stepValue = rec.limitValue = rec.lastAssigned = noValue;
+    rec.lastInteger = 0;
+    rec.stepInteger = 1;
+    rec.limitInteger = 0;
+    rec.integerStep = 1;
+    rec.integerLimit = 0;
+    bool hasLimit = false;
+    int64_t count = -1;  // DO count or FOR count; -1 when absent
+    int32_t conditionCode = 0;
+    const uint8_t *condition = nullptr;
+    StringRef initial = noValue;
+    int64_t initialInteger = 0;
+    uint8_t initialIsInteger = 0;
+
+    if (code == CL_DO_COUNT) {
+        StringRef v = evaluateClauseExpression(ctx);
+        int32_t n = requireWholeNumberAt(ctx, v, ctx->r.numericDigits);
+        releaseValue(ctx, v);
+        if (n < 0) raiseError(ctx, 26);
+        count = n;
+    } else if (code == CL_DO_CONTROLLED) {
+        rec.controlVariable = ctx->r.currentCell;
+        ctx->r.currentCell = skipVariableReference(rec.controlVariable);
+        initial = numberValue(ctx, evaluateClauseExpression(ctx), &initialInteger, &initialIsInteger);
+        stringShare(initial);
+        for (;;) {
+            const uint8_t *opt = ctx->r.currentCell;
+            int oc = cellCodeAt(opt);
+            if (oc == KW_TO || oc == KW_BY) {
+                ctx->r.currentCell = opt + CELL;
+                int64_t i;
+                uint8_t isInt;
+                StringRef v = numberValue(ctx, evaluateClauseExpression(ctx), &i, &isInt);
+                stringShare(v);
+                if (oc == KW_TO) {
+                    rec.limitValue = v;
+                    rec.limitInteger = i;
+                    rec.integerLimit = isInt;
+                    hasLimit = true;
+                } else {
+                    rec.stepValue = v;
+                    rec.stepInteger = i;
+                    rec.integerStep = isInt;
+                }
+            } else if (oc == KW_FOR) {
+                ctx->r.currentCell = opt + CELL;
+                StringRef v = evaluateClauseExpression(ctx);
+                int32_t n = requireWholeNumberAt(ctx, v, ctx->r.numericDigits);
+                releaseValue(ctx, v);
+                if (n < 0) raiseError(ctx, 26);
+                count = n;
+            } else if (oc == TK_ERROR) {
+                raiseError(ctx, cellValueAt(opt + CELL));
+            } else {
+                break;
+            }
+        }
+        if (rec.stepValue.isNoValue()) rec.stepValue = stringOne;
+    }
+
+    // Optional WHILE or UNTIL condition.
+    const uint8_t *cc = ctx->r.currentCell;
+    int c = cellCodeAt(cc);
+    if (c == KW_WHILE || c == KW_UNTIL) {
+        if (cellValueAt(cc) != 0) raiseError(ctx, cellValueAt(cc));
+        conditionCode = c;
+        const uint8_t *end = cc + CELL;
+        condition = end + CELL;
+        ctx->r.currentCell = end + (ptrdiff_t)cellValueAt(end) * CELL;
+    } else if (code == CL_DO_WHILE || code == CL_DO_UNTIL) {
+        raiseError(ctx, 49);
+    }
+    const uint8_t *body = ctx->r.currentCell;
+
+    if (code == CL_DO_CONTROLLED) {
+        rec.lastAssigned = noValue;
+        ctx->r.loopStack = &rec;  // visible before the first assignment's unwinding
+        assignControl(ctx, &rec, initial, initialInteger, initialIsInteger);
+        stringUnshare(ctx, initial);
+    } else {
+        ctx->r.loopStack = &rec;
+    }
+
+    int32_t savedIndent = ctx->r.traceIndent;
+    int32_t savedLine = ctx->r.clauseLine;
+    const uint8_t *savedClause = ctx->r.currentClause;
+    int32_t entryDepth = ctx->r.nestingDepth;
+    enterNesting(ctx);
+
+    bool controlled = code == CL_DO_CONTROLLED;
+    bool namedEndMismatch = controlled && cellCodeAt(afterLoop) == CL_END_NAMED && cellValueAt(afterLoop) != 0;
+
+    for (;;) {
+        // Tests before the pass: TO, FOR or the count, WHILE.
+        if (hasLimit) {
+            int32_t precision = ctx->r.numericDigits - ctx->r.numericFuzz;
+            bool ends;
+            bool negativeStep;
+            if (rec.lastAssigned.start && rec.integerLimit && rec.integerStep && fitsDigits(rec.lastInteger, precision) &&
+                fitsDigits(rec.limitInteger, precision)) {
+                negativeStep = rec.stepInteger < 0;
+                ends = negativeStep ? rec.lastInteger < rec.limitInteger : rec.lastInteger > rec.limitInteger;
+            } else {
+                ctx->r.currentCell = rec.controlVariable;
+                bool had;
+                StringRef cur = fetchVariable(ctx, &had);
+                stringShare(cur);
+                int cmp = compareNumbersAt(ctx, cur, rec.limitValue, precision);
+                stringUnshare(ctx, cur);
+                if (cmp == NOT_A_NUMBER) raiseError(ctx, 41);
+                negativeStep = rec.integerStep ? rec.stepInteger < 0 : rec.stepValue.start[0] == '-';
+                ends = negativeStep ? cmp < 0 : cmp > 0;
+            }
+            if (ends) break;
+        }
+        if (count >= 0) {
+            if (count - 1 < 0) break;
+            count--;
+        }
+        if (conditionCode == KW_WHILE) {
+            ctx->r.currentCell = condition;
+            if (!truthValue(ctx)) break;
+        }
+
+        ctx->r.currentCell = body;
+        int r = executeClauses(ctx, GROUP_BODY);
+        if (r == EXIT_LEAVE || r == EXIT_ITERATE) {
+            if (ctx->r.loopStack != &rec) {
+                // Aimed at an outer loop: this record was dropped on the way.
+                ctx->r.traceIndent = savedIndent;
+                ctx->r.nestingDepth = entryDepth;
+                return r;
+            }
+            if (r == EXIT_LEAVE) break;
+        }
+
+        // End of the pass.
+        ctx->r.nestingDepth = entryDepth + 1;
+        ctx->r.traceIndent = savedIndent;
+        ctx->r.clauseLine = savedLine;
+        ctx->r.currentClause = savedClause;
+        if (namedEndMismatch) {
+            // The END names another variable: execution goes on with that
+            // END's name part, which raises error 10.
+            releaseRecord(ctx, &rec);
+            ctx->r.loopStack = rec.outerLoop;
+            ctx->r.nestingDepth = entryDepth;
+            ctx->r.currentCell = afterLoop;
+            return 0;
+        }
+        if (conditionCode == KW_UNTIL) {
+            ctx->r.currentCell = condition;
+            if (truthValue(ctx)) break;
+        }
+        if (controlled) {
+            ctx->r.currentCell = rec.controlVariable;
+            bool had;
+            StringRef cur = fetchVariable(ctx, &had);
+            int64_t next;
+            if (rec.lastAssigned.start && cur.block == rec.lastAssigned.block && cur.start == rec.lastAssigned.start &&
+                cur.block->dataEnd == rec.lastAssigned.block->dataEnd && rec.integerStep &&
+                !__builtin_add_overflow(rec.lastInteger, rec.stepInteger, &next) &&
+                fitsDigits(next, ctx->r.numericDigits)) {
+                StringRef v = wholeNumberToString(ctx, next);
+                if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", v);
+                assignControl(ctx, &rec, v, next, true);
+            } else {
+                stringShare(cur);
+                StringRef v = addNumbers(ctx, cur, rec.stepValue);
+                stringUnshare(ctx, cur);
+                int64_t i;
+                bool isInt = smallInteger(ctx, v, &i) && canonicalInteger(v, i);
+                if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", v);
+                assignControl(ctx, &rec, v, isInt ? i : 0, isInt);
+            }
+        }
+    }
+
+    releaseRecord(ctx, &rec);
+    ctx->r.loopStack = rec.outerLoop;
+    ctx->r.traceIndent = savedIndent;
+    ctx->r.nestingDepth = entryDepth;
+    ctx->r.currentCell = afterLoop;
+    return 0;
+}

@@ -1,10 +1,113 @@
-// Running a program: not available in this build.
+// Running a program: its image, variables and environment, and the top-level
+// routine call.
 #include "exec/routines.h"
+#include <cstdio>
+#include <cstring>
 #include "api/context.h"
+#include "api/platform/process.h"
+#include "arith/arith.h"
+#include "eval/expression.h"
+#include "eval/varpool.h"
 #include "exec/conditions.h"
+#include "exec/unsupported.h"
+#include "translate/image.h"
+#include "translate/loader.h"
+
+constexpr uint16_t TRACE_SETTING_NORMAL = 0x0080;
+constexpr uint16_t TRACE_SETTING_RXTRACE = 0x8007;  // interactive Results
+
+// RXTRACE holding ON (any case, optionally followed by blanks) starts the
+// program tracing interactively.
+static uint16_t initialTraceSetting() {
+    const char *v = platformGetEnvironment("RXTRACE");
+    if (!v) return TRACE_SETTING_NORMAL;
+    if ((v[0] != 'o' && v[0] != 'O') || (v[1] != 'n' && v[1] != 'N')) return TRACE_SETTING_NORMAL;
+    for (const char *p = v + 2; *p; p++)
+        if (*p != ' ') return TRACE_SETTING_NORMAL;
+    return TRACE_SETTING_RXTRACE;
+}
+
+static void buildSourceString(InvocationContext *ctx, int32_t callType) {
+    static const char *const words[3] = {"COMMAND", "SUBROUTINE", "FUNCTION"};
+    const char *word = words[callType >= 0 && callType <= 2 ? callType : 0];
+    size_t n = std::strlen(ctx->programName);
+    StringRef s = stringAlloc(ctx, 5 + std::strlen(word) + 1 + n);
+    char *p = s.start;
+    std::memcpy(p, "NURV ", 5);
+    p += 5;
+    std::memcpy(p, word, std::strlen(word));
+    p += std::strlen(word);
+    *p++ = ' ';
+    std::memcpy(p, ctx->programName, n);
+    stringShare(s);
+    ctx->p.sourceString = s;
+}
+
+static void runTopLevel(InvocationContext *ctx, const char *programName, int32_t argCount, StringRef *args,
+                        StringRef *result, int32_t callType) {
+    *result = noValue;
+    ctx->r.conditionDispatch = 1;
+    setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
+    ctx->r.nestingDepth = 0;
+    ctx->p.setlocalSaved = nullptr;
+    ctx->r.procedureLevel = 1;
+    ctx->r.activeArgumentBlocks = nullptr;
+    ctx->r.exmodeActive = 0;
+    ctx->r.etmode = 0;
+    ctx->r.numericFuzz = 0;
+    ctx->r.numericForm = 0;
+    setNumericDigits(ctx, 9);
+    ctx->r.elapsedClockStart = DateTimeSnapshot{};
+    ctx->r.clauseTimeStamp = 0;
+    ctx->r.currentEnvironment = ctx->initialEnvironment;
+    ctx->r.previousEnvironment = ctx->initialEnvironment;
+    stringShare(ctx->initialEnvironment);
+    stringShare(ctx->initialEnvironment);
+    ctx->r.traceIndent = -1;
+    ctx->r.routineBaseIndent = -1;
+    ctx->r.image = RunningImage{nullptr, nullptr};
+    ctx->r.loopStack = nullptr;
+    ctx->r.pendingConditions = nullptr;
+    ctx->r.traceSetting = initialTraceSetting();
+    ctx->r.routineArgumentCount = argCount;
+    ctx->r.routineArguments = args;
+    ctx->resultValue = noValue;
+
+    RecoveryPoint *outer = ctx->r.recoveryPoint;
+    RecoveryPoint point;
+    ctx->r.recoveryPoint = &point;
+    if (setRecovery(point) == 0) {
+        if (programName) {
+            ProgramImage *image = (ProgramImage *)contextAlloc(ctx, sizeof(ProgramImage));
+            if (!image) raiseError(ctx, 5);
+            *image = ProgramImage{};
+            obtainImage(ctx, programName, image);
+        }
+        ctx->r.image = ctx->p.mainImage;
+        poolStartProgram(ctx);
+        buildSourceString(ctx, callType);
+        ctx->clausesSinceEntry = 1;
+        StringRef r;
+        callRoutine(ctx, cellAt(ctx->p.mainImage.tokens, 1), &r, 1, callType, argCount, args);
+        if (ctx->errorNumber) r = noValue;
+        // The program's variables go now: the result must not be one of them.
+        if (r.start && r.block->shareCount != 0) r = stringCopy(ctx, r);
+        *result = r;
+        stringUnshare(ctx, ctx->p.sourceString);
+        ctx->p.sourceString = noValue;
+    }
+    ctx->r.recoveryPoint = outer;
+    if (ctx->p.variableSlots) poolEndProgram(ctx);
+    emptyFreeStringBlocks(ctx);
+}
 
 void runProgram(InvocationContext *ctx, const char *programName, int32_t argCount,
                 StringRef *args, StringRef *result, int32_t callType, int topLevel) {
-    *result = noValue;
-    raiseError(ctx, 3);
+    if (!topLevel) unsupportedInstruction(ctx, "calling an external REXX program");
+    runTopLevel(ctx, programName, argCount, args, result, callType);
+}
+
+void runPreparedProgram(InvocationContext *ctx, int32_t argCount, StringRef *args, StringRef *result,
+                        int32_t callType) {
+    runTopLevel(ctx, nullptr, argCount, args, result, callType);
 }

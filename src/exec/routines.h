@@ -13,6 +13,11 @@ struct InvocationContext;
 void runProgram(InvocationContext *ctx, const char *programName, int32_t argCount,
                 StringRef *args, StringRef *result, int32_t callType, int topLevel);
 
+// runProgram at the top level for an image already set in ctx->p.mainImage
+// and ctx->p.variableNames (the program name in ctx->programName).
+void runPreparedProgram(InvocationContext *ctx, int32_t argCount, StringRef *args, StringRef *result,
+                        int32_t callType);
+
 // Call types (0 command, 1 subroutine, 2 function) are CALLTYPE_* of eval/expression.h.
 
 // Per-call state of an active internal routine: the caller's per-routine

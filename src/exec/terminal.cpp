@@ -1,17 +1,90 @@
-// Terminal input and output.
+// Terminal input and output: SAY and trace lines to standard output and
+// standard error, line reads from standard input.
 #include "exec/terminal.h"
+#include <cstring>
 #include "api/context.h"
+#include "api/platform/files.h"
+#include "api/platform/output.h"
+#include "exec/conditions.h"
+
+// RXSIO subfunctions.
+constexpr int SIO_SAY = 1;
+constexpr int SIO_TRACE = 2;
+constexpr int SIO_READ = 3;
+constexpr int SIO_DEBUG_READ = 4;
 
 bool offerTerminalExit(InvocationContext *ctx, int subfunction, StringRef *line) {
+    // The RXSIO exit is offered every line here once the exit machinery exists.
     return false;
 }
 
-void writeTerminalLine(InvocationContext *ctx, StringRef value, int kind) {}
+void writeTerminalLine(InvocationContext *ctx, StringRef value, int kind) {
+    StringRef line = value;
+    if (offerTerminalExit(ctx, kind == TERMINAL_TRACE ? SIO_TRACE : SIO_SAY, &line)) return;
+    if (ctx->terminalBroken) return;
+    size_t n = value.length();
+    if (kind == TERMINAL_TRACE) {
+        // One write per line keeps trace lines whole among other output.
+        char small[512];
+        if (n < sizeof small) {
+            if (n) std::memcpy(small, value.data(), n);
+            small[n] = '\n';
+            platformWriteError(small, n + 1);
+        } else {
+            platformWriteError(value.data(), n);
+            platformWriteError("\n", 1);
+        }
+        return;
+    }
+    if (n) platformWriteOutput(value.data(), n);
+    platformWriteOutput("\n", 1);
+}
+
+// One line from standard input: carriage returns are dropped, a line feed or
+// the end of input ends the line.
+static StringRef readStandardInputLine(InvocationContext *ctx) {
+    platformFlushOutput();
+    char chunk[500];
+    size_t used = 0;
+    StringRef result = noValue;
+    size_t resultLength = 0;
+    for (;;) {
+        char c;
+        long got = platformReadFile(0, &c, 1);
+        if (got < 0) {
+            ctx->terminalBroken = 1;
+            raiseError(ctx, 48);
+        }
+        if (got == 0 || c == '\n') break;
+        if (c == '\r') continue;
+        chunk[used++] = c;
+        if (used == sizeof chunk) {
+            StringRef longer = stringAlloc(ctx, resultLength + used);
+            if (resultLength) std::memcpy(longer.start, result.start, resultLength);
+            std::memcpy(longer.start + resultLength, chunk, used);
+            if (result.start) stringRelease(ctx, result.block);
+            result = longer;
+            resultLength += used;
+            used = 0;
+        }
+    }
+    if (resultLength == 0 && used == 0) return stringAlloc(ctx, 0);
+    StringRef line = stringAlloc(ctx, resultLength + used);
+    if (resultLength) std::memcpy(line.start, result.start, resultLength);
+    if (used) std::memcpy(line.start + resultLength, chunk, used);
+    if (result.start) stringRelease(ctx, result.block);
+    return line;
+}
 
 StringRef readTerminalLine(InvocationContext *ctx, int kind) {
-    return emptyString;
+    StringRef line = noValue;
+    if (offerTerminalExit(ctx, kind == TERMINAL_TRACE ? SIO_DEBUG_READ : SIO_READ, &line)) return line;
+    if (ctx->terminalBroken) return stringAlloc(ctx, 0);
+    if (kind == TERMINAL_TRACE && platformHandleType(2) == HANDLE_FILE) return stringAlloc(ctx, 0);
+    return readStandardInputLine(ctx);
 }
 
 StringRef pullSource(InvocationContext *ctx) {
+    // The external data queue is consulted first once it exists.
     return readTerminalLine(ctx, TERMINAL_SAY);
 }

@@ -1,0 +1,83 @@
+// INTERPRET: the value is translated into a secondary image against the
+// running program's pools and executed by a nested clause loop. Loops outside
+// are not visible inside; RETURN, EXIT, SIGNAL and errors pass through.
+#include "exec/interpret.h"
+#include "api/context.h"
+#include "eval/expression.h"
+#include "exec/conditions.h"
+#include "exec/executor.h"
+#include "translate/image.h"
+#include "translate/translator.h"
+
+// The per-routine fields an INTERPRET changes.
+struct InterpretSave {
+    RunningImage image;
+    int32_t traceIndent;
+    int32_t nestingDepth;
+    const uint8_t *currentCell;
+    const uint8_t *currentClause;
+    LoopRecord *loopStack;
+    RecoveryPoint *recoveryPoint;
+};
+
+static void restoreSaved(InvocationContext *ctx, const InterpretSave *s) {
+    ctx->r.image = s->image;
+    ctx->r.traceIndent = s->traceIndent;
+    ctx->r.nestingDepth = s->nestingDepth;
+    ctx->r.currentCell = s->currentCell;
+    ctx->r.currentClause = s->currentClause;
+    ctx->r.loopStack = s->loopStack;
+    ctx->r.recoveryPoint = s->recoveryPoint;
+}
+
+void executeInterpret(InvocationContext *ctx) {
+    StringRef text = evaluateClauseExpression(ctx);
+    // The translation reads the text in place: work on a private copy.
+    if (text.start && text.block->shareCount != 0) text = stringCopy(ctx, text);
+    if (!text.start) text = stringAlloc(ctx, 0);
+
+    InterpretSave save = {ctx->r.image, ctx->r.traceIndent, ctx->r.nestingDepth, ctx->r.currentCell,
+                          ctx->r.currentClause, ctx->r.loopStack, ctx->r.recoveryPoint};
+    ctx->r.traceIndent++;
+    if (ctx->r.nestingDepth >= MAX_NESTING) {
+        ctx->r.traceIndent--;
+        raiseError(ctx, 11);
+    }
+    ctx->r.nestingDepth++;
+
+    // Kept in the heap: the recovery path below must see what translation set.
+    ProgramImage *image = (ProgramImage *)contextAlloc(ctx, sizeof(ProgramImage));
+    if (!image) raiseError(ctx, 5);
+    *image = ProgramImage{};
+    RecoveryPoint point;
+    ctx->r.recoveryPoint = &point;
+    int v = setRecovery(point);
+    if (v == 0) {
+        ProgramImage program = {};
+        program.tokens = ctx->p.mainImage.tokens;
+        program.literals = ctx->p.mainImage.literals;
+        program.variables = ctx->p.variableNames;
+        translateSecondary(ctx, text.data(), text.length(), ctx->r.clauseLine, &program, image);
+        ctx->r.image.tokens = image->tokens;
+        ctx->r.image.literals = image->literals;
+        ctx->r.currentCell = ctx->r.currentClause = cellAt(image->tokens, 1);
+        ctx->r.loopStack = nullptr;
+        int r = executeClauses(ctx, INTERPRET_BODY);
+        if (r != EXIT_INTERPRET_EOF) raiseError(ctx, 49);
+        releaseProgramImage(ctx, image);
+        contextFree(ctx, image);
+        stringRelease(ctx, text.block);
+        restoreSaved(ctx, &save);
+        return;
+    }
+    // Unwinding through the INTERPRET: the loop records made inside belong to
+    // abandoned frames and are simply forgotten; the outer state comes back
+    // and the transfer goes on to the enclosing recovery point.
+    releaseProgramImage(ctx, image);
+    contextFree(ctx, image);
+    ctx->r.image = save.image;
+    ctx->r.loopStack = save.loopStack;
+    ctx->r.recoveryPoint = save.recoveryPoint;
+    if (v == RECOVER_SIGNAL) ctx->r.traceIndent = save.traceIndent;
+    transferToRecovery(ctx, v);
+}

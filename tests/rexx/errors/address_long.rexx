@@ -1,0 +1,1 @@
+address value copies('x', 251)

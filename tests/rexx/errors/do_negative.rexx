@@ -1,0 +1,3 @@
+do -1
+  nop
+end

@@ -1,0 +1,3 @@
+/* END without DO */
+nop
+end

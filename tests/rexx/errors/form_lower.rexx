@@ -1,0 +1,1 @@
+numeric form value 'scientific'

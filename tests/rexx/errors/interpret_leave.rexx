@@ -1,0 +1,4 @@
+/* loops outside an INTERPRET are not visible inside */
+do 2
+  interpret 'leave'
+end

@@ -1,0 +1,2 @@
+/* LEAVE with no active loop */
+leave

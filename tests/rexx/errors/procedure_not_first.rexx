@@ -1,0 +1,4 @@
+call sub
+exit
+sub: nop
+  procedure

@@ -1,0 +1,2 @@
+do while 'yes'
+end
