@@ -59,6 +59,61 @@ inline bool parseSmall(const char *p, size_t n, int32_t maxDigits, int64_t *valu
     return true;
 }
 
+// Plain decimal recognition: optional sign, digits with at most one point,
+// at least one digit, no blanks or exponent; at most maxDigits significant
+// digits (maxDigits <= 18). The value is mantissa * 10^exponent with the
+// digits a conversion would keep (trailing zeros included); zero comes back
+// as mantissa 0, exponent 0.
+inline bool parseSmallDecimal(const char *p, size_t n, int32_t maxDigits, int64_t *mantissa, int64_t *exponent,
+                              int32_t *count) {
+    if (n == 0 || n > 40) return false;
+    const char *e = p + n;
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        if (++p == e) return false;
+    }
+    bool sawDigit = false;
+    while (p < e && *p == '0') {
+        p++;
+        sawDigit = true;
+    }
+    int64_t v = 0;
+    int32_t kept = 0;
+    int64_t exp = 0;
+    while (p < e && (unsigned)(*p - '0') <= 9) {
+        v = v * 10 + (*p++ - '0');
+        if (++kept > maxDigits) return false;
+        sawDigit = true;
+    }
+    if (p < e && *p == '.') {
+        p++;
+        if (kept == 0)
+            while (p < e && *p == '0') {
+                p++;
+                exp--;
+                sawDigit = true;
+            }
+        while (p < e && (unsigned)(*p - '0') <= 9) {
+            v = v * 10 + (*p++ - '0');
+            exp--;
+            if (++kept > maxDigits) return false;
+            sawDigit = true;
+        }
+    }
+    if (p != e || !sawDigit) return false;
+    if (kept == 0) {
+        *mantissa = 0;
+        *exponent = 0;
+        *count = 1;
+        return true;
+    }
+    *mantissa = negative ? -v : v;
+    *exponent = exp;
+    *count = kept;
+    return true;
+}
+
 // Round half up to keep digits (no-op when it has no more); a carry out of the
 // top leaves 1 followed by zeros and one place up.
 void roundDigits(DecimalOperand *op, int32_t keep);

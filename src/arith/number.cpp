@@ -235,14 +235,20 @@ StringRef placeNumber(InvocationContext *ctx, const DecimalOperand *op, int32_t 
     const int64_t n = op->digitCount;
     const int64_t exponent = op->exponent;
     const int64_t adjusted = exponent + n - 1;
-    if (adjusted > MAX_EXPONENT || exponent < -MAX_EXPONENT) raiseError(ctx, 42);
+    if (adjusted > MAX_EXPONENT || exponent < -MAX_EXPONENT) {
+        ctx->arithmeticOperation = ARITH_NONE;
+        raiseError(ctx, 42);
+    }
     int64_t e = 0;
     bool exponential = false;
     if (adjusted >= digits || (exponent < 0 ? -exponent : exponent) > 2 * (int64_t)digits) {
         exponential = true;
         e = adjusted;
         if (ctx->r.numericForm == 1) e = e < 0 ? ((e - 2) / 3) * 3 : (e / 3) * 3;
-        if ((e < 0 ? -e : e) >= 1000000000) raiseError(ctx, 42);
+        if ((e < 0 ? -e : e) >= 1000000000) {
+            ctx->arithmeticOperation = ARITH_NONE;
+            raiseError(ctx, 42);
+        }
     }
     const int64_t k = n + exponent - e;  // integer places
     size_t length = (op->sign < 0 ? 1 : 0);

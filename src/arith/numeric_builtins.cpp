@@ -199,6 +199,28 @@ bool validHex(StringRef s) {
     return firstRemainder < 0 || count % 2 == firstRemainder;
 }
 
+// Under OPTIONS EXMODE: 'D' when the string holds only double-byte
+// characters, 'C' when it holds both kinds, 'S' when none, 'I' when a lead
+// byte has no second byte.
+char mixedKind(InvocationContext *ctx, StringRef s) {
+    const unsigned char *p = (const unsigned char *)s.start, *e = p + s.length();
+    bool single = false, dbcs = false;
+    while (p < e) {
+        bool lead = false;
+        for (int i = 0; i + 1 < (int)sizeof ctx->dbcsRanges && ctx->dbcsRanges[i]; i += 2)
+            if (*p >= ctx->dbcsRanges[i] && *p <= ctx->dbcsRanges[i + 1]) lead = true;
+        if (lead) {
+            if (p + 1 == e) return 'I';
+            dbcs = true;
+            p += 2;
+        } else {
+            single = true;
+            p++;
+        }
+    }
+    return dbcs ? (single ? 'C' : 'D') : 'S';
+}
+
 }  // namespace
 
 NREXX_BUILTIN(builtinDatatype) {
@@ -224,9 +246,15 @@ NREXX_BUILTIN(builtinDatatype) {
         break;
     case 'C':
     case 'D':
+        // Double-byte tests under OPTIONS EXMODE; otherwise the same as L.
+        if (ctx->r.exmodeActive) {
+            char kind = mixedKind(ctx, s);
+            yes = letter == 'D' ? kind == 'D' : (kind == 'D' || kind == 'C');
+        } else {
+            yes = allChars(s, isLower);
+        }
+        break;
     case 'L':
-        // The double-byte tests of C and D apply only under OPTIONS EXMODE,
-        // which the double-byte support sets; otherwise they test as L.
         yes = allChars(s, isLower);
         break;
     case 'M':

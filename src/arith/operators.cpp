@@ -99,8 +99,95 @@ void parseOperands(InvocationContext *ctx, StringRef left, StringRef right, int3
     if (parseNumber(ctx, right, p, b, 1) || parseNumber(ctx, left, p, a, 0)) raiseError(ctx, 41);
 }
 
+// Powers of ten that fit 64 bits.
+const int64_t powersOfTen[19] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
+                                 100000000LL, 1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL,
+                                 10000000000000LL, 100000000000000LL, 1000000000000000LL,
+                                 10000000000000000LL, 100000000000000000LL, 1000000000000000000LL};
+
+struct Scaled {
+    int64_t mantissa, exponent;
+    int32_t count;
+};
+
+inline bool smallDecimal(InvocationContext *ctx, StringRef s, Scaled *v) {
+    return s.start && parseSmallDecimal(s.start, s.length(), fastDigits(ctx), &v->mantissa, &v->exponent, &v->count);
+}
+
+// mantissa * 10^exponent as a formatted number; the mantissa has at most
+// DIGITS digits, so nothing is rounded.
+StringRef scaledResult(InvocationContext *ctx, int64_t mantissa, int64_t exponent) {
+    if (mantissa == 0) return stringFromBytes(ctx, "0", 1);
+    if (exponent == 0) return integerString(ctx, mantissa);
+    const int32_t digits = ctx->r.numericDigits;
+    if (exponent < 0 && -exponent <= 2 * (int64_t)digits) {
+        // Plain notation with a point: write the digits around it directly.
+        char text[24];
+        const bool negative = mantissa < 0;
+        const int len = integerText(negative ? -mantissa : mantissa, text);
+        const int64_t intPlaces = len + exponent;
+        if (intPlaces - 1 < digits) {
+            const size_t size = (negative ? 1 : 0) + (intPlaces > 0 ? (size_t)len + 1 : (size_t)(2 - intPlaces + len));
+            StringRef r = stringAlloc(ctx, size);
+            char *out = r.start;
+            if (negative) *out++ = '-';
+            if (intPlaces > 0) {
+                std::memcpy(out, text, (size_t)intPlaces);
+                out[intPlaces] = '.';
+                std::memcpy(out + intPlaces + 1, text + intPlaces, (size_t)(len - intPlaces));
+            } else {
+                *out++ = '0';
+                *out++ = '.';
+                std::memset(out, '0', (size_t)-intPlaces);
+                std::memcpy(out - intPlaces, text, (size_t)len);
+            }
+            return r;
+        }
+    }
+    uint8_t buf[24];
+    DecimalOperand op;
+    integerOperand(mantissa, buf, &op);
+    op.exponent = exponent;
+    return placeNumber(ctx, &op, ctx->r.numericDigits);
+}
+
+// Addition of two plain decimals whose aligned forms fit DIGITS positions
+// and whose exact sum fits DIGITS digits: the decimal algorithm neither
+// rounds nor drops digits there, so its result is the exact sum.
+bool scaledAddSubtract(InvocationContext *ctx, int32_t op, StringRef left, StringRef right, StringRef *out) {
+    Scaled a, b;
+    if (!smallDecimal(ctx, left, &a) || !smallDecimal(ctx, right, &b)) return false;
+    if (op == ARITH_SUBTRACT) b.mantissa = -b.mantissa;
+    if (a.mantissa == 0 || b.mantissa == 0) {
+        const Scaled &r = a.mantissa == 0 ? b : a;
+        *out = scaledResult(ctx, r.mantissa, r.exponent);
+        return true;
+    }
+    const int64_t m = a.exponent < b.exponent ? a.exponent : b.exponent;
+    const int64_t shiftA = a.exponent - m, shiftB = b.exponent - m;
+    const int32_t digits = ctx->r.numericDigits;
+    const int64_t limit = digits < 18 ? digits : 18;
+    if (a.count + shiftA > limit || b.count + shiftB > limit) return false;
+    const int64_t sum = a.mantissa * powersOfTen[shiftA] + b.mantissa * powersOfTen[shiftB];
+    if (sum > digitLimit(digits) || sum < -digitLimit(digits)) return false;
+    *out = scaledResult(ctx, sum, m);
+    return true;
+}
+
+bool scaledMultiply(InvocationContext *ctx, StringRef left, StringRef right, StringRef *out) {
+    Scaled a, b;
+    if (!smallDecimal(ctx, left, &a) || !smallDecimal(ctx, right, &b)) return false;
+    int64_t product;
+    if (__builtin_mul_overflow(a.mantissa, b.mantissa, &product)) return false;
+    if (product > digitLimit(ctx->r.numericDigits) || product < -digitLimit(ctx->r.numericDigits)) return false;
+    *out = scaledResult(ctx, product, product == 0 ? 0 : a.exponent + b.exponent);
+    return true;
+}
+
 StringRef generalAddSubtract(InvocationContext *ctx, int32_t op, StringRef left, StringRef right) {
     const int32_t digits = ctx->r.numericDigits;
+    StringRef quick;
+    if (scaledAddSubtract(ctx, op, left, right, &quick)) return quick;
     DecimalOperand a, b, res;
     parseOperands(ctx, left, right, digits, &a, &b);
     if (op == ARITH_SUBTRACT) b.sign = -b.sign;
@@ -110,6 +197,8 @@ StringRef generalAddSubtract(InvocationContext *ctx, int32_t op, StringRef left,
 
 StringRef generalMultiply(InvocationContext *ctx, StringRef left, StringRef right) {
     const int32_t digits = ctx->r.numericDigits;
+    StringRef quick;
+    if (scaledMultiply(ctx, left, right, &quick)) return quick;
     DecimalOperand a, b, res;
     parseOperands(ctx, left, right, digits, &a, &b);
     ArithWork *w = (ArithWork *)ctx->workBuffers;
@@ -135,7 +224,61 @@ StringRef divideOperands(InvocationContext *ctx, int32_t op, DecimalOperand *a, 
     return formatResult(ctx, op, &res);
 }
 
+// Division of plain decimals whose exact quotient ends within DIGITS digits:
+// the long division then produces exactly those digits.
+bool scaledDivide(InvocationContext *ctx, StringRef left, StringRef right, StringRef *out) {
+    Scaled a, b;
+    if (!smallDecimal(ctx, left, &a) || !smallDecimal(ctx, right, &b) || b.mantissa == 0) return false;
+    if (a.mantissa == 0) {
+        *out = stringFromBytes(ctx, "0", 1);
+        return true;
+    }
+    uint64_t x = (uint64_t)(a.mantissa < 0 ? -a.mantissa : a.mantissa);
+    uint64_t y = (uint64_t)(b.mantissa < 0 ? -b.mantissa : b.mantissa);
+    uint64_t g = x, h = y;
+    while (h) {
+        uint64_t t = g % h;
+        g = h;
+        h = t;
+    }
+    x /= g;
+    y /= g;
+    // The quotient terminates only when y has no prime factors but 2 and 5.
+    int twos = 0, fives = 0;
+    while ((y & 1) == 0) {
+        y >>= 1;
+        twos++;
+    }
+    while (y % 5 == 0) {
+        y /= 5;
+        fives++;
+    }
+    if (y != 1) return false;
+    const int shift = twos > fives ? twos : fives;
+    if (shift > 18) return false;
+    // x * 10^shift / (2^twos * 5^fives) = x * 2^(shift - twos) * 5^(shift - fives)
+    uint64_t q = x;
+    for (int i = twos; i < shift; i++)
+        if (__builtin_mul_overflow(q, (uint64_t)2, &q)) return false;
+    for (int i = fives; i < shift; i++)
+        if (__builtin_mul_overflow(q, (uint64_t)5, &q)) return false;
+    int64_t exponent = a.exponent - b.exponent - shift;
+    while (q % 10 == 0) {
+        q /= 10;
+        exponent++;
+    }
+    const int32_t digits = ctx->r.numericDigits;
+    if (q > (uint64_t)digitLimit(digits)) return false;
+    const int64_t adjusted = exponent + integerTextLength((int64_t)q) - 1;
+    if (adjusted > MAX_EXPONENT || exponent < -MAX_EXPONENT) return false;
+    const bool negative = (a.mantissa < 0) != (b.mantissa < 0);
+    *out = scaledResult(ctx, negative ? -(int64_t)q : (int64_t)q, exponent);
+    return true;
+}
+
 StringRef generalDivide(InvocationContext *ctx, int32_t op, StringRef left, StringRef right) {
+    StringRef quick;
+    if (op == ARITH_DIVIDE && scaledDivide(ctx, left, right, &quick)) return quick;
     DecimalOperand a, b;
     parseOperands(ctx, left, right, ctx->r.numericDigits, &a, &b);
     return divideOperands(ctx, op, &a, &b);
@@ -309,6 +452,23 @@ int compareNumbersAt(InvocationContext *ctx, StringRef left, StringRef right, in
     if (left.start && right.start && parseSmall(left.start, left.length(), fast, &a, &sa) &&
         parseSmall(right.start, right.length(), fast, &b, &sb))
         return a < b ? -1 : (a > b ? 1 : 0);
+    // Plain decimals whose aligned forms fit P positions compare exactly.
+    Scaled u, w;
+    if (left.start && right.start &&
+        parseSmallDecimal(left.start, left.length(), fast, &u.mantissa, &u.exponent, &u.count) &&
+        parseSmallDecimal(right.start, right.length(), fast, &w.mantissa, &w.exponent, &w.count)) {
+        if (u.mantissa == 0 || w.mantissa == 0 || (u.mantissa < 0) != (w.mantissa < 0)) {
+            int su = u.mantissa > 0 ? 1 : (u.mantissa < 0 ? -1 : 0);
+            int sw = w.mantissa > 0 ? 1 : (w.mantissa < 0 ? -1 : 0);
+            return su < sw ? -1 : (su > sw ? 1 : 0);
+        }
+        const int64_t m = u.exponent < w.exponent ? u.exponent : w.exponent;
+        const int64_t shiftU = u.exponent - m, shiftW = w.exponent - m;
+        if (u.count + shiftU <= fast && w.count + shiftW <= fast) {
+            const int64_t x = u.mantissa * powersOfTen[shiftU], y = w.mantissa * powersOfTen[shiftW];
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+    }
     DecimalOperand x, y, res;
     if (parseNumber(ctx, right, p, &y, 1) || parseNumber(ctx, left, p, &x, 0)) return NOT_A_NUMBER;
     if (x.sign != y.sign) return x.sign < y.sign ? -1 : 1;

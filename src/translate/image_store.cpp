@@ -6,21 +6,18 @@
 // three pieces, so that a damaged image is recognised before it is parsed;
 // every image is also validated completely before it is used.
 #include "translate/image.h"
-#include <cerrno>
-#include <ctime>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 #include "api/context.h"
+#include "api/platform/files.h"
+#include "api/platform/xattr.h"
 
 namespace {
 
 const char *const ATTRIBUTE_NAMES[4] = {
-    "user.REXX.METACONTROL",
-    "user.REXX.LITERALPOOL",
-    "user.REXX.VARIABLEBUF",
-    "user.REXX.TOKENSIMAGE",
+    "REXX.METACONTROL",
+    "REXX.LITERALPOOL",
+    "REXX.VARIABLEBUF",
+    "REXX.TOKENSIMAGE",
 };
 constexpr size_t ATTRIBUTE_LIST_LIMIT = 65536;
 
@@ -76,19 +73,6 @@ void fillMetaControl(uint8_t *meta, const SourceStamp *stamp) {
     }
 }
 
-void packDateTime(time_t t, uint16_t *date, uint16_t *time) {
-    struct tm tm;
-    if (!localtime_r(&t, &tm)) {
-        *date = *time = 0;
-        return;
-    }
-    int years = tm.tm_year + 1900 - 1980;
-    if (years < 0) years = 0;
-    if (years > 127) years = 127;
-    *date = (uint16_t)(years << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-    *time = (uint16_t)(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-}
-
 bool sameCurrency(const uint8_t *meta, const SourceStamp &now) {
     return std::memcmp(meta + META_LAST_WRITE_DATE, now.fileInfo + (META_LAST_WRITE_DATE - META_FILE_INFO), 8) == 0 &&
            readU32(meta + META_MTIME_FINE) == now.mtimeFine;
@@ -98,36 +82,30 @@ bool sameStamp(const SourceStamp &a, const SourceStamp &b) {
     return std::memcmp(a.fileInfo + 8, b.fileInfo + 8, 8) == 0 && a.mtimeFine == b.mtimeFine;
 }
 
+// Open a regular file for reading (never a FIFO or device, which could block).
 int openSource(const char *fileName) {
-    return open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-}
-
-void removeStoredImage(int fd) {
-    for (const char *name : ATTRIBUTE_NAMES) fremovexattr(fd, name);
+    PlatformFileInfo info;
+    if (!platformFileInfoByName(fileName, &info) || !S_ISREG(info.mode)) return -1;
+    return platformOpenFile(fileName, OPEN_READ);
 }
 
 }  // namespace
 
 bool readSourceStamp(int fd, SourceStamp *stamp) {
     std::memset(stamp, 0, sizeof(*stamp));
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (uint64_t)st.st_size > 0xFFFFFFFFull) return false;
-    uint16_t d, t;
+    PlatformFileInfo info;
+    if (!platformFileInfo(fd, &info) || !S_ISREG(info.mode) || info.fullSize > (int64_t)0xFFFFFFFF) return false;
     uint8_t *fi = stamp->fileInfo;
-    packDateTime(st.st_mtim.tv_sec, &d, &t);   // no creation time here: the write time stands in
-    writeU16(fi + 0, d);
-    writeU16(fi + 2, t);
-    writeU16(fi + 8, d);
-    writeU16(fi + 10, t);
-    packDateTime(st.st_atim.tv_sec, &d, &t);
-    writeU16(fi + 4, d);
-    writeU16(fi + 6, t);
-    writeU32(fi + 12, (uint32_t)st.st_size);
-    uint64_t allocated = (uint64_t)st.st_blocks * 512;
-    writeU32(fi + 16, allocated > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)allocated);
-    uint32_t attributes = (st.st_mode & 0222) ? 0 : 0x01;   // read-only
-    writeU32(fi + 20, attributes);
-    stamp->mtimeFine = (uint32_t)st.st_mtim.tv_nsec | (uint32_t)(st.st_mtim.tv_sec & 1) << 30;
+    writeU16(fi + 0, info.creationDate);
+    writeU16(fi + 2, info.creationTime);
+    writeU16(fi + 4, info.accessDate);
+    writeU16(fi + 6, info.accessTime);
+    writeU16(fi + 8, info.writeDate);
+    writeU16(fi + 10, info.writeTime);
+    writeU32(fi + 12, info.size);
+    writeU32(fi + 16, info.allocatedSize);
+    writeU32(fi + 20, info.attributes);
+    stamp->mtimeFine = (uint32_t)info.writeNanoseconds | (uint32_t)(info.writeSeconds & 1) << 30;
     stamp->valid = 1;
     return true;
 }
@@ -150,27 +128,27 @@ bool saveToAttributes(InvocationContext *ctx, const char *fileName, const Progra
     if (fd < 0) return false;
     SourceStamp now;
     if (!readSourceStamp(fd, &now) || (atRead && atRead->valid && !sameStamp(now, *atRead))) {
-        close(fd);
+        platformCloseFile(fd);
         return false;
     }
     uint8_t meta[META_CONTROL_BYTES];
     fillMetaControl(meta, &now);
     writeChecksum(meta, imageChecksum(meta, image->literals, image->literalsSize, image->variables,
                                       image->variablesSize, image->tokens, image->tokensSize));
-    const void *values[4] = {meta, image->literals, image->variables, image->tokens};
     // The control record goes last, so that an interrupted save leaves no
     // record describing pieces that are not all there.
-    fremovexattr(fd, ATTRIBUTE_NAMES[0]);
-    bool ok = true;
-    static const int order[4] = {1, 2, 3, 0};
-    for (int k : order) {
-        if (fsetxattr(fd, ATTRIBUTE_NAMES[k], values[k], sizes[k], 0) != 0) {
-            ok = false;
-            break;
-        }
-    }
-    if (!ok) removeStoredImage(fd);
-    close(fd);
+    const PlatformAttribute list[4] = {
+        {ATTRIBUTE_NAMES[1], image->literals, image->literalsSize},
+        {ATTRIBUTE_NAMES[2], image->variables, image->variablesSize},
+        {ATTRIBUTE_NAMES[3], image->tokens, image->tokensSize},
+        {ATTRIBUTE_NAMES[0], meta, META_CONTROL_BYTES},
+    };
+    platformRemoveAttribute(fd, ATTRIBUTE_NAMES[0]);
+    bool ok = platformWriteAttributes(fd, list, 4);
+    // None may be left behind, older values of the same names included.
+    if (!ok)
+        for (const char *name : ATTRIBUTE_NAMES) platformRemoveAttribute(fd, name);
+    platformCloseFile(fd);
     return ok;
 }
 
@@ -182,14 +160,13 @@ bool readStoredImage(InvocationContext *ctx, int fd, ProgramImage *image) {
     SourceStamp now;
     if (!readSourceStamp(fd, &now)) return false;
     uint8_t meta[META_CONTROL_BYTES + 1];
-    ssize_t got = fgetxattr(fd, ATTRIBUTE_NAMES[0], meta, sizeof meta);
-    if (got != (ssize_t)META_CONTROL_BYTES) return false;
+    if (platformReadAttribute(fd, ATTRIBUTE_NAMES[0], meta, sizeof meta) != (long)META_CONTROL_BYTES) return false;
     if (readU16(meta + META_TAG) != IMAGE_TAG || readU16(meta + META_LEVEL) != IMAGE_LEVEL) return false;
     if (!sameCurrency(meta, now)) return false;
-    ssize_t sizes[3];
+    long sizes[3];
     size_t total = 0;
     for (int k = 0; k < 3; k++) {
-        sizes[k] = fgetxattr(fd, ATTRIBUTE_NAMES[k + 1], nullptr, 0);
+        sizes[k] = platformAttributeSize(fd, ATTRIBUTE_NAMES[k + 1]);
         if (sizes[k] <= 0 || sizes[k] > 0xFFFF) return false;
         total += (size_t)sizes[k];
     }
@@ -199,7 +176,7 @@ bool readStoredImage(InvocationContext *ctx, int fd, ProgramImage *image) {
     size_t at = 0;
     for (int k = 0; k < 3; k++) {
         piece[k] = block + at;
-        if (fgetxattr(fd, ATTRIBUTE_NAMES[k + 1], piece[k], (size_t)sizes[k]) != sizes[k]) {
+        if (platformReadAttribute(fd, ATTRIBUTE_NAMES[k + 1], piece[k], (size_t)sizes[k]) != sizes[k]) {
             contextFree(ctx, block);
             return false;
         }
@@ -229,7 +206,7 @@ bool loadFromAttributes(InvocationContext *ctx, const char *fileName, ProgramIma
     int fd = openSource(fileName);
     if (fd < 0) return false;
     bool ok = readStoredImage(ctx, fd, image);
-    close(fd);
+    platformCloseFile(fd);
     return ok;
 }
 

@@ -1,11 +1,9 @@
 // Program source selection, reading and line division, and obtaining a
 // current image for a program about to run (or only to be translated).
 #include "translate/loader.h"
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include "api/context.h"
+#include "api/platform/files.h"
 #include "exec/conditions.h"
 #include "translate/translator.h"
 
@@ -63,34 +61,35 @@ void readSource(InvocationContext *ctx, const char *fileName, SourceText *source
         return;
     }
     if (kind == SOURCE_MACRO_SPACE || !fileName) raiseError(ctx, 3);   // a macro has no source text
-    int fd = open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Only regular files are read (a FIFO or device could block or never end).
+    PlatformFileInfo info;
+    if (!platformFileInfoByName(fileName, &info) || !S_ISREG(info.mode) || info.fullSize <= 0) raiseError(ctx, 3);
+    int fd = platformOpenFile(fileName, OPEN_READ);
     if (fd < 0) raiseError(ctx, 3);
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size <= 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
+    if (!platformFileInfo(fd, &info) || info.fullSize <= 0) {
+        platformCloseFile(fd);
         raiseError(ctx, 3);
     }
     readSourceStamp(fd, &source->stamp);
-    size_t size = (size_t)st.st_size;
-    char *buffer = (uint64_t)st.st_size < (uint64_t)SIZE_MAX / 2 ? (char *)contextAlloc(ctx, size) : nullptr;
+    size_t size = (uint64_t)info.fullSize < (uint64_t)SIZE_MAX / 2 ? (size_t)info.fullSize : 0;
+    char *buffer = size ? (char *)contextAlloc(ctx, size) : nullptr;
     if (!buffer) {
-        close(fd);
+        platformCloseFile(fd);
         raiseError(ctx, 5);
     }
     size_t total = 0;
     while (total < size) {
         size_t piece = size - total < SOURCE_READ_PIECE ? size - total : SOURCE_READ_PIECE;
-        ssize_t got = read(fd, buffer + total, piece);
-        if (got < 0 && errno == EINTR) continue;
+        long got = platformReadFile(fd, buffer + total, piece);
         if (got < 0) {
-            close(fd);
+            platformCloseFile(fd);
             contextFree(ctx, buffer);
             raiseError(ctx, 3);
         }
         if (got == 0) break;   // the file became shorter while being read
         total += (size_t)got;
     }
-    close(fd);
+    platformCloseFile(fd);
     SourceStamp stamp = source->stamp;
     sourceFromText(source, buffer, total, false);
     source->stamp = stamp;

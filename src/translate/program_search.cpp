@@ -1,15 +1,10 @@
 // Finding a program file: candidate names with the default extension, the
 // current directory then PATH, and a lower-case retry of each candidate.
-#include <climits>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 #include "api/context.h"
+#include "api/platform/files.h"
 #include "translate/loader.h"
 
 namespace {
-
-constexpr size_t WORK_MAX = 4096;
 
 bool isLeadByte(const InvocationContext *ctx, uint8_t c) {
     for (int k = 0; k + 1 < 16 && ctx->dbcsRanges[k]; k += 2)
@@ -44,92 +39,18 @@ bool onlyPeriodsAndBlanks(const char *p, size_t n) {
     return true;
 }
 
-bool isProgramFile(const char *path) {
-    struct stat st;
-    return stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-// Make path absolute against the current directory and remove "." and ".."
-// parts and repeated slashes, without requiring the file to exist.
-bool fullName(const char *path, char *out, size_t outSize) {
-    char work[WORK_MAX + 2];
-    size_t len = 0;
-    if (path[0] != '/') {
-        if (!getcwd(work, WORK_MAX)) return false;
-        len = std::strlen(work);
-    }
-    size_t pathLen = std::strlen(path);
-    if (len + 1 + pathLen > WORK_MAX) return false;
-    work[len++] = '/';
-    std::memcpy(work + len, path, pathLen + 1);
-    // Normalise in place into out.
-    size_t o = 0;
-    const char *p = work;
-    while (*p) {
-        while (*p == '/') p++;
-        if (!*p) break;
-        const char *seg = p;
-        while (*p && *p != '/') p++;
-        size_t segLen = (size_t)(p - seg);
-        if (segLen == 1 && seg[0] == '.') continue;
-        if (segLen == 2 && seg[0] == '.' && seg[1] == '.') {
-            while (o > 0 && out[o - 1] != '/') o--;
-            if (o > 0) o--;
-            continue;
-        }
-        if (o + 1 + segLen + 1 > outSize) return false;
-        out[o++] = '/';
-        std::memcpy(out + o, seg, segLen);
-        o += segLen;
-    }
-    if (o == 0) {
-        if (outSize < 2) return false;
-        out[o++] = '/';
-    }
-    out[o] = 0;
-    return true;
-}
-
 // Look a candidate up: as given when it has a path, else in the current
-// directory and then along PATH. fullOut gets at most 270 characters.
-bool searchCandidate(const char *candidate, bool hasPath, char *fullOut) {
-    char full[PROGRAM_NAME_MAX + 2];
-    if (hasPath) {
-        if (!fullName(candidate, full, PROGRAM_NAME_MAX + 1) || !isProgramFile(full)) return false;
-        std::memcpy(fullOut, full, std::strlen(full) + 1);
-        return true;
-    }
-    if (fullName(candidate, full, PROGRAM_NAME_MAX + 1) && isProgramFile(full)) {
-        std::memcpy(fullOut, full, std::strlen(full) + 1);
-        return true;
-    }
-    const char *path = std::getenv("PATH");
-    if (!path) return false;
-    size_t candLen = std::strlen(candidate);
-    char joined[WORK_MAX + 2];
-    for (const char *dir = path; *dir;) {
-        const char *end = std::strchr(dir, ':');
-        size_t dirLen = end ? (size_t)(end - dir) : std::strlen(dir);
-        if (dirLen > 0 && dirLen + 1 + candLen <= WORK_MAX) {
-            std::memcpy(joined, dir, dirLen);
-            joined[dirLen] = '/';
-            std::memcpy(joined + dirLen + 1, candidate, candLen + 1);
-            if (fullName(joined, full, PROGRAM_NAME_MAX + 1) && isProgramFile(full)) {
-                std::memcpy(fullOut, full, std::strlen(full) + 1);
-                return true;
-            }
-        }
-        if (!end) break;
-        dir = end + 1;
-    }
-    return false;
+// directory and then along PATH; directories never count. fullOut gets at
+// most 270 characters.
+bool searchCandidate(const char *candidate, char *fullOut) {
+    return platformSearchFile(candidate, fullOut, PROGRAM_NAME_MAX + 1);
 }
 
 // A candidate as spelled, then (when that differs) with its file-name part
 // in lower case.
-bool tryCandidate(const InvocationContext *ctx, char *candidate, size_t length, bool hasPath, char *fullOut) {
+bool tryCandidate(const InvocationContext *ctx, char *candidate, size_t length, char *fullOut) {
     if (length > PROGRAM_NAME_MAX) return false;
-    if (searchCandidate(candidate, hasPath, fullOut)) return true;
+    if (searchCandidate(candidate, fullOut)) return true;
     ptrdiff_t slash, period;
     scanName(ctx, candidate, length, &slash, &period);
     bool dbcs = ctx->dbcsRanges[0] != 0;
@@ -145,7 +66,7 @@ bool tryCandidate(const InvocationContext *ctx, char *candidate, size_t length, 
             changed = true;
         }
     }
-    return changed && searchCandidate(candidate, hasPath, fullOut);
+    return changed && searchCandidate(candidate, fullOut);
 }
 
 }  // namespace
@@ -173,7 +94,9 @@ const char *defaultExtension(InvocationContext *ctx, const char *name, size_t *l
 void setDefaultExtension(InvocationContext *ctx, const char *name) {
     size_t len;
     const char *ext = defaultExtension(ctx, name, &len);
+    if (!ctx->defaultExtension.isNoValue()) stringUnshare(ctx, ctx->defaultExtension);
     ctx->defaultExtension = len ? stringFromBytes(ctx, ext, len) : stringFromBytes(ctx, "CMD", 3);
+    stringShare(ctx->defaultExtension);
 }
 
 bool findProgramFile(InvocationContext *ctx, const char *name, int attempt, char *fullName) {
@@ -186,7 +109,6 @@ bool findProgramFile(InvocationContext *ctx, const char *name, int attempt, char
     }
     ptrdiff_t slash, period;
     scanName(ctx, name, n, &slash, &period);
-    const bool hasPath = slash >= 0;
     const bool hasExtension = period >= 0 && !onlyPeriodsAndBlanks(name + period, n - (size_t)period);
 
     char candidate[PROGRAM_NAME_MAX * 2 + 8];
@@ -213,12 +135,14 @@ bool findProgramFile(InvocationContext *ctx, const char *name, int attempt, char
         }
         candidate[length] = 0;
     }
-    if (tryCandidate(ctx, candidate, length, hasPath, fullName)) return true;
+    if (tryCandidate(ctx, candidate, length, fullName)) return true;
     if (hasExtension) return false;
     std::memcpy(candidate, name, n + 1);
-    return tryCandidate(ctx, candidate, n, hasPath, fullName);
+    return tryCandidate(ctx, candidate, n, fullName);
 }
 
 bool resolveProgramName(InvocationContext *ctx, const char *name) {
+    // The main program's extension is the default for its external routines.
+    setDefaultExtension(ctx, name);
     return findProgramFile(ctx, name, 1, ctx->programName);
 }

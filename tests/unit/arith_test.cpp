@@ -313,6 +313,29 @@ TEST(Arith, FastPathMatchesGeneralPath) {
     EXPECT_GT(compared, 1000);
 }
 
+// The same for plain decimals (the scaled 64-bit path of +, -, *, / and the
+// comparison).
+TEST(Arith, DecimalFastPathMatchesGeneralPath) {
+    Arith t;
+    const char *ops[] = {"+", "-", "*", "/", "cmp"};
+    const int digitsList[] = {1, 3, 5, 9, 18, 20};
+    const char *values[] = {"0", "0.00", "-0.0", "1", "1.50", "-1.5", "0.001", "123.456", "-99.99", "0.1",
+                            "5.", ".5", "-.05", "1000.0", "999999999", "0.999999999", "12345678.9",
+                            "1.00000000", "0.000000001", "100000000000000000.5", "-7.25", "00.0100", "4", "0.8",
+                            "-250", "6.4", "1024", "3", "7", "0.0625", "1000000000"};
+    for (int digits : digitsList) {
+        for (const char *a : values) {
+            for (const char *b : values) {
+                for (const char *op : ops) {
+                    std::string fast = t.run(digits, a, op, b);
+                    std::string slow = t.run(digits, std::string(a) + " ", op, b);
+                    EXPECT_EQ(fast, slow) << "DIGITS " << digits << ": " << a << " " << op << " " << b;
+                }
+            }
+        }
+    }
+}
+
 TEST(Arith, IntegerEntries) {
     Arith t;
     auto text = [](StringRef r) { return std::string(r.data(), r.length()); };

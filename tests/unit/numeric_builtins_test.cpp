@@ -171,6 +171,20 @@ TEST(NumericBuiltins, UnderOtherSettings) {
     EXPECT_EQ(t.call("ABS", {"-1.0E-20"}), "10E-21");
 }
 
+TEST(NumericBuiltins, DatatypeDoubleByteTests) {
+    Calls t;
+    t.ctx->dbcsRanges[0] = 0x81;
+    t.ctx->dbcsRanges[1] = 0x9F;
+    EXPECT_EQ(t.call("DATATYPE", {"\x82\x60\x82\x61", "D"}), "0");  // without EXMODE: as L
+    t.ctx->r.exmodeActive = 1;
+    EXPECT_EQ(t.call("DATATYPE", {"\x82\x60\x82\x61", "D"}), "1");
+    EXPECT_EQ(t.call("DATATYPE", {"\x82\x60\x82\x61", "C"}), "1");
+    EXPECT_EQ(t.call("DATATYPE", {"a\x82\x60", "D"}), "0");
+    EXPECT_EQ(t.call("DATATYPE", {"a\x82\x60", "C"}), "1");
+    EXPECT_EQ(t.call("DATATYPE", {"abc", "C"}), "0");
+    EXPECT_EQ(t.call("DATATYPE", {"a\x82", "C"}), "0");
+}
+
 TEST(NumericBuiltins, RandomRepeatsForASeed) {
     Calls t;
     std::vector<std::string> first, second;

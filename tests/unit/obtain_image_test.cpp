@@ -1,0 +1,214 @@
+// Obtaining images through the translator: every translated program
+// validates, stored images are used while current and replaced when stale,
+// damaged stored or in-store images fall back to translation.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+#include "test_context.h"
+#include "translate/loader.h"
+#include "translate/translator.h"
+
+namespace {
+
+// Programs covering the instruction forms and deferred errors.
+const char *const PROGRAMS[] = {
+    "",
+    "say 'Hello' arg(1)\n",
+    "x = 1; y = x + 2 * (3 - 1) || 'abc' 'def'x\nsay x y '0101'b\n",
+    "a.b.1 = 5; drop a. b (c) d\nsay a.b.1 a.i.j.k\n",
+    "call sub 1, 2\nexit\nsub: procedure expose a b.\n  return arg(1) + arg(2)\n",
+    "signal there\nsay 'no'\nthere: say 'yes'\nsignal value 'THERE'\nsignal nowhere\n",
+    "do i = 1 to 10 by 2 for 3 while i < 9 until i > 5\n  iterate i\n  leave\nend i\n",
+    "do forever; leave; end; do 3; nop; end; do while 1; leave; end; do; end\n",
+    "do i = 1 to 3; end j\ndo 3 while\nend\n",
+    "if a then say 1; else say 2\nif b then; say 3\nif c then nop; else if d then nop; else nop\n",
+    "select\n when a = 1 then say 1\n when b then nop\n otherwise say 'other'\nend\n",
+    "select; when a then nop; end\n",
+    "parse upper arg a b . , c\nparse value x y with d 3 e +2 f -1 g '.' h (v) i\n"
+    "parse var z p q\npull r\narg s\nparse source t\nparse version u\nparse linein w\n",
+    "numeric digits 20; numeric fuzz 2; numeric form engineering; numeric form\n"
+    "numeric form value 'SCIENTIFIC'; numeric digits; numeric fuzz\n",
+    "address cmd 'ls'; address; address value x; address ('X'); address sys\n",
+    "trace ?r; trace; trace value 'N'; trace -5\n",
+    "call on error name handler; call off error; signal on syntax; signal off novalue\n"
+    "handler: return\n",
+    "options 'ETMODE'; options x y\ninterpret 'say 1'\npush 1; queue 2; return 3\n",
+    "x = length('abc') directory() rxfuncquery('x') nosuch(1) 'LENGTH'('a') 'length'('a')\n",
+    "3 = 4\nx ==\ny =\nend\nelse\nwhen\notherwise\nthen\n",
+    "call\nsignal\ncall 1\nsay f(1\nsay 1)\nsay 'x'yz \"q\"\n",
+    "if a then\n",
+    "do i = 1\n",
+    "select\nwhen x then\n",
+    "say 'ab'xyz  '1 2'x  '11 1'b  '1'x'1' 1e+5 1E+X .5 .x 'a''b'\n",
+    "lab1: lab2:\nlab1: say 'dup'\ncall LAB1; call 'lab1'; call 'LAB1'\n",
+    "say #@$ ~ ^ [\n",
+    "x.=1; x..=2; x.y.=3; say x..a x.1.2\n",
+    "leave 5\niterate x y\nnop 1\nprocedure 1\ndrop 1\ndrop (1)\n",
+};
+
+struct Loading : ::testing::Test {
+    InvocationContext *ctx = nullptr;
+    std::string dir;
+    void SetUp() override {
+        ctx = makeTestContext();
+        char tmpl[] = "/tmp/nrexx-obtain-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir + "'";
+        std::system(cmd.c_str());
+        destroyTestContext(ctx);
+    }
+    std::string write(const std::string &name, const std::string &content) {
+        std::string path = dir + "/" + name;
+        FILE *f = std::fopen(path.c_str(), "wb");
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+        return path;
+    }
+    bool translateText(const std::string &text, ProgramImage *image) {
+        SourceText s;
+        sourceFromText(&s, text.data(), text.size(), false);
+        return runRecovering(ctx, [&] { translateProgram(ctx, &s, image); }) == 0;
+    }
+    bool obtain(const std::string &file, ProgramImage *image) {
+        return runRecovering(ctx, [&] { obtainImage(ctx, file.c_str(), image); }) == 0;
+    }
+};
+
+bool validates(const ProgramImage &im) {
+    return validateImage(im.tokens, im.tokensSize, im.literals, im.literalsSize, im.variables, im.variablesSize);
+}
+
+std::string dumpOf(const ProgramImage &im) {
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *f = open_memstream(&buf, &len);
+    dumpProgramImage(f, &im);
+    std::fclose(f);
+    std::string s(buf, len);
+    std::free(buf);
+    return s;
+}
+
+TEST_F(Loading, EveryTranslatedProgramValidates) {
+    size_t translated = 0;
+    for (const char *program : PROGRAMS) {
+        ProgramImage im{};
+        if (!translateText(program, &im)) continue;   // raised at once (a translation error)
+        translated++;
+        EXPECT_TRUE(validates(im)) << program << "\n" << dumpOf(im);
+        size_t length;
+        char *block = buildInStoreImage(ctx, &im, &length);
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(checkInStoreImage(ctx, block, length, false, nullptr)) << program;
+        std::free(block);
+        releaseProgramImage(ctx, &im);
+    }
+    EXPECT_EQ(translated, sizeof PROGRAMS / sizeof PROGRAMS[0]);   // every error here is deferred
+}
+
+TEST_F(Loading, InStoreSourceIsTranslatedAndTheImageHandedBack) {
+    std::string src = "say 'in store'\nexit 3\n";
+    RXSTRING pair[2] = {{(uint32_t)src.size(), src.data()}, {0, nullptr}};
+    selectSource(ctx, "prog", pair);
+    ProgramImage first{};
+    ASSERT_TRUE(obtain("prog", &first));
+    ASSERT_EQ(ctx->imageBuilt, 1);
+    ASSERT_FALSE(ctx->inStoreImage.isNoValue());
+    std::string block(ctx->inStoreImage.data(), ctx->inStoreImage.length());
+    std::string firstDump = dumpOf(first);
+
+    // The block handed back is used as it stands on the next call.
+    ctx->imageBuilt = 0;
+    RXSTRING again[2] = {{(uint32_t)src.size(), src.data()}, {(uint32_t)block.size(), block.data()}};
+    selectSource(ctx, "prog", again);
+    ProgramImage second{};
+    ASSERT_TRUE(obtain("prog", &second));
+    EXPECT_EQ(ctx->imageBuilt, 0);
+    EXPECT_EQ((const char *)second.literals, block.data() + 68);
+    EXPECT_EQ(dumpOf(second), firstDump);
+
+    // A damaged block is ignored: the source is translated again.
+    std::mt19937 rng(99);
+    for (int round = 0; round < 300; round++) {
+        std::string bad = block;
+        bad[rng() % bad.size()] ^= (char)(1 + rng() % 255);
+        RXSTRING pairBad[2] = {{(uint32_t)src.size(), src.data()}, {(uint32_t)bad.size(), bad.data()}};
+        selectSource(ctx, "prog", pairBad);
+        ctx->imageBuilt = 0;
+        ProgramImage im{};
+        ASSERT_TRUE(obtain("prog", &im));
+        ASSERT_EQ(ctx->imageBuilt, 1) << round;
+        ASSERT_EQ(dumpOf(im), firstDump);
+    }
+}
+
+TEST_F(Loading, StoredImageIsUsedWhileCurrentAndReplacedWhenStale) {
+    std::string file = write("prog.rexx", "#!/usr/bin/env nrexx\nsay 'one'\n");
+    ProgramImage first{};
+    ASSERT_TRUE(obtain(file, &first));
+    EXPECT_EQ(imageLineCount(first.tokens), 2);
+    if (!hasCurrentStoredImage(ctx, file.c_str())) GTEST_SKIP() << "extended attributes not accepted in " << dir;
+    std::string firstDump = dumpOf(first);
+
+    ProgramImage loaded{};
+    ASSERT_TRUE(obtain(file, &loaded));
+    EXPECT_EQ(dumpOf(loaded), firstDump);
+    EXPECT_NE(loaded.storage[0], nullptr);
+    EXPECT_EQ(loaded.storage[1], nullptr);   // one block: read from the attributes
+
+    // Two edits in quick succession: the second run sees the second text.
+    write("prog.rexx", "say 'two'\n");
+    ProgramImage two{};
+    ASSERT_TRUE(obtain(file, &two));
+    EXPECT_NE(dumpOf(two).find("\"two\""), std::string::npos);
+    write("prog.rexx", "say 'six'\n");
+    ProgramImage six{};
+    ASSERT_TRUE(obtain(file, &six));
+    std::string sixDump = dumpOf(six);
+    EXPECT_NE(sixDump.find("\"six\""), std::string::npos);
+    EXPECT_TRUE(hasCurrentStoredImage(ctx, file.c_str()));
+
+    // Damaged attributes: translated again (same image) and stored again.
+    std::mt19937 rng(5);
+    const char *names[] = {"user.REXX.METACONTROL", "user.REXX.LITERALPOOL", "user.REXX.VARIABLEBUF",
+                           "user.REXX.TOKENSIMAGE"};
+    for (int round = 0; round < 100; round++) {
+        const char *name = names[round % 4];
+        std::vector<char> v(4096);
+        ssize_t n = getxattr(file.c_str(), name, v.data(), v.size());
+        ASSERT_GT(n, 0);
+        v.resize((size_t)n);
+        v[rng() % v.size()] ^= (char)(1 + rng() % 255);
+        ASSERT_EQ(setxattr(file.c_str(), name, v.data(), v.size(), 0), 0);
+        ASSERT_FALSE(hasCurrentStoredImage(ctx, file.c_str()));
+        ProgramImage im{};
+        ASSERT_TRUE(obtain(file, &im));
+        ASSERT_EQ(dumpOf(im), sixDump);
+        ASSERT_TRUE(hasCurrentStoredImage(ctx, file.c_str())) << round;
+    }
+}
+
+TEST_F(Loading, TranslateOnly) {
+    std::string file = write("ok.rexx", "say 1\n");
+    EXPECT_EQ(translateOnly(ctx, file.c_str()), 0);
+    // An unreadable source and a translation error raised at once give -3.
+    std::string empty = write("empty.rexx", "");
+    EXPECT_EQ(translateOnly(ctx, empty.c_str()), -3);
+    std::string open = write("open.rexx", "say 1 /* never closed\n");
+    EXPECT_EQ(translateOnly(ctx, open.c_str()), -3);
+    EXPECT_EQ(ctx->activeSource, nullptr);
+    // A deferred error does not stop translation.
+    ctx->errorNumber = 0;
+    std::string deferred = write("deferred.rexx", "if then\n");
+    EXPECT_EQ(translateOnly(ctx, deferred.c_str()), 0);
+}
+
+}  // namespace
