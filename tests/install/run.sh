@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Install the build into a scratch prefix, then build and run C host programs
 # against it: once through pkg-config and once through find_package(nrexx).
-#   run.sh BUILD_DIR SOURCE_DIR
+#   run.sh BUILD_DIR SOURCE_DIR [EXTRA_CFLAGS]
 set -euo pipefail
 build=$1
 src=$2
+extra=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -17,12 +18,12 @@ done
 
 # pkg-config
 flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs nrexx)
-cc -std=c99 -Wall -Wextra -Werror -o "$work/host" "$src/host.c" $flags -Wl,-rpath,"$libdir"
+cc -std=c99 -Wall -Wextra -Werror $extra -o "$work/host" "$src/host.c" $flags -Wl,-rpath,"$libdir"
 "$work/host"
 
 # find_package
 cmake -S "$src" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-    -DNREXX_RPATH="$libdir" > "$work/consumer.log"
+    -DNREXX_RPATH="$libdir" -DCMAKE_C_FLAGS="$extra" > "$work/consumer.log"
 cmake --build "$work/consumer" > "$work/consumer-build.log"
 "$work/consumer/consumer"
 
