@@ -159,6 +159,13 @@ void translateAndStore(InvocationContext *ctx, ProgramSourceKind kind, const cha
         size_t length;
         char *block = buildInStoreImage(ctx, image, &length);
         if (block) {
+            if (ctx->imageBuilt) {   // an image built earlier in this invocation is replaced
+                RXSTRING earlier = refToRxView(ctx->inStoreImage);
+                uint8_t saved = ctx->apiMemoryForCaller;
+                ctx->apiMemoryForCaller = 1;
+                apiFree(ctx, earlier);
+                ctx->apiMemoryForCaller = saved;
+            }
             ctx->inStoreImage = bytesToRef(ctx, block, length);
             ctx->imageBuilt = 1;
         }

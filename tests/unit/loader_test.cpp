@@ -189,6 +189,19 @@ TEST_F(TempDir, CurrentDirectoryThenPathInOrder) {
     EXPECT_EQ(find("only1"), "");
 }
 
+TEST_F(TempDir, DoubleByteNamesKeepTheirSecondBytes) {
+    // Lead bytes 81-9F: the second byte of "\x81\x41" is not a letter A.
+    ctx->dbcsRanges[0] = 0x81;
+    ctx->dbcsRanges[1] = 0x9F;
+    file("\x81\x41" "b.cmd");
+    EXPECT_EQ(find("\x81\x41" "B"), "\x81\x41" "b.cmd");
+    size_t len;
+    const char *ext = defaultExtension(ctx, "x.\x81.", &len);   // the period after 81 is its second byte
+    EXPECT_EQ(std::string(ext, len), "\x81.");
+    ctx->dbcsRanges[0] = ctx->dbcsRanges[1] = 0;
+    EXPECT_EQ(find("\x81\x41" "B"), "");
+}
+
 TEST_F(TempDir, InStoreAndMacroNamesAreTakenLiterally) {
     ctx->runningInStore = 1;
     EXPECT_EQ(find("NoSuchProgram"), "NoSuchProgram");

@@ -80,6 +80,16 @@ struct Loading : ::testing::Test {
     bool obtain(const std::string &file, ProgramImage *image) {
         return runRecovering(ctx, [&] { obtainImage(ctx, file.c_str(), image); }) == 0;
     }
+    // The caller frees an image handed back to it.
+    void freeHandedBack() {
+        if (!ctx->imageBuilt) return;
+        RXSTRING r = refToRxView(ctx->inStoreImage);
+        ctx->apiMemoryForCaller = 1;
+        apiFree(ctx, r);
+        ctx->apiMemoryForCaller = 0;
+        ctx->imageBuilt = 0;
+        ctx->inStoreImage = noValue;
+    }
 };
 
 bool validates(const ProgramImage &im) {
@@ -124,9 +134,9 @@ TEST_F(Loading, InStoreSourceIsTranslatedAndTheImageHandedBack) {
     ASSERT_FALSE(ctx->inStoreImage.isNoValue());
     std::string block(ctx->inStoreImage.data(), ctx->inStoreImage.length());
     std::string firstDump = dumpOf(first);
+    freeHandedBack();
 
     // The block handed back is used as it stands on the next call.
-    ctx->imageBuilt = 0;
     RXSTRING again[2] = {{(uint32_t)src.size(), src.data()}, {(uint32_t)block.size(), block.data()}};
     selectSource(ctx, "prog", again);
     ProgramImage second{};
@@ -142,11 +152,11 @@ TEST_F(Loading, InStoreSourceIsTranslatedAndTheImageHandedBack) {
         bad[rng() % bad.size()] ^= (char)(1 + rng() % 255);
         RXSTRING pairBad[2] = {{(uint32_t)src.size(), src.data()}, {(uint32_t)bad.size(), bad.data()}};
         selectSource(ctx, "prog", pairBad);
-        ctx->imageBuilt = 0;
         ProgramImage im{};
         ASSERT_TRUE(obtain("prog", &im));
         ASSERT_EQ(ctx->imageBuilt, 1) << round;
         ASSERT_EQ(dumpOf(im), firstDump);
+        freeHandedBack();
     }
 }
 
@@ -209,6 +219,31 @@ TEST_F(Loading, TranslateOnly) {
     ctx->errorNumber = 0;
     std::string deferred = write("deferred.rexx", "if then\n");
     EXPECT_EQ(translateOnly(ctx, deferred.c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Loading, MacroSpaceImageIsUsed) {
+    ProgramImage im{};
+    ASSERT_TRUE(translateText("say 'macro'\n", &im));
+    size_t length;
+    char *block = buildInStoreImage(ctx, &im, &length);
+    RXSTRING image{(uint32_t)length, block};
+    ASSERT_EQ(RexxAddMacroImage("NREXXLOADERTEST", &image, RXMACRO_SEARCH_BEFORE), 0u);
+    std::free(block);
+    RXSTRING empty[2] = {{0, nullptr}, {0, nullptr}};
+    ASSERT_EQ(selectSource(ctx, "NREXXLOADERTEST", empty), SOURCE_MACRO_SPACE);
+    char name[272];
+    ASSERT_TRUE(findProgramFile(ctx, "NREXXLOADERTEST", 1, name));
+    EXPECT_STREQ(name, "NREXXLOADERTEST");
+    ProgramImage got{};
+    ASSERT_TRUE(obtain(name, &got));
+    EXPECT_EQ(dumpOf(got), dumpOf(im));
+    EXPECT_EQ((const char *)got.literals, ctx->macroProgram.data() + 68);   // used in place
+    EXPECT_EQ(translateOnly(ctx, name), 0);
+    RexxDropMacro("NREXXLOADERTEST");
 }
 
 }  // namespace
