@@ -38,7 +38,7 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 passed=0
 for f in "${files[@]}"; do
-    dir=$(dirname "$f")
+    dir=$(cd "$(dirname "$f")" && pwd)
     base=$(basename "$f" .rexx)
     stem=$dir/$base
     readlines "$stem.args" args
