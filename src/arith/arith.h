@@ -9,12 +9,19 @@
 //   26  a whole number was required (also % and // whose integer quotient
 //       needs more than DIGITS digits)
 //
-// Speed: operands that are plain integers (optional sign, at most DIGITS
-// digits, at most 18) take a 64-bit path whose results are byte-identical to
-// the decimal path; only when a result would need more than DIGITS digits, or
-// an operand has a fraction or exponent, does the general path run. Callers
-// holding an integer already (loop counters) can use the *Int entries below to
-// skip re-parsing.
+// Speed: operands that are plain integers (optional sign, digits only, at
+// most DIGITS and at most 18 significant digits) take a 64-bit path, and
+// plain decimals (one point allowed) a scaled 64-bit path for + - * / and the
+// comparison. Both give byte-identical results to the decimal algorithm and
+// are used only where that algorithm would not round: a result needing more
+// than DIGITS digits, a blank, an exponent or a longer operand takes the
+// general path, which works on digit arrays in work buffers kept in the
+// context (sized 2 * DIGITS + 32, grown on demand) and allocates only the
+// result. Callers holding an integer already (loop counters) can use addInt
+// and arithmeticOperatorInt to skip re-parsing.
+//
+// Results are new strings of shareCount 0 owned by the caller. Operands are
+// only read; they may be views or static strings.
 #pragma once
 #include <cstdint>
 #include "api/storage/strings.h"
