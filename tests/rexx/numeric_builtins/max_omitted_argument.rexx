@@ -1,0 +1,3 @@
+/* Every argument of MAX is required. */
+say max(1, 2)
+say max(1, , 2)
