@@ -8,8 +8,10 @@
 #include "eval/varpool.h"
 #include "translate/image.h"
 #include "exec/conditions.h"
+#include "host/queue_access.h"
 #include "exec/control.h"
 #include "exec/interpret.h"
+#include "exec/parse.h"
 #include "exec/routines.h"
 #include "exec/signal.h"
 #include "exec/terminal.h"
@@ -426,13 +428,26 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
         case CL_CALL_OFF:
             unsupportedInstruction(ctx, "SIGNAL ON/OFF and CALL ON/OFF");
         case KW_PARSE:
-        case CL_PARSE_UPPER:
+        case CL_PARSE_UPPER: {
+            // The source keyword cell (or a deferred error pair) follows.
+            int source = cellCodeAt(ctx->r.currentCell);
+            ctx->r.currentCell += CELL;
+            parseInstruction(ctx, code == CL_PARSE_UPPER, source);
+            break;
+        }
         case KW_PULL:
+            parseInstruction(ctx, true, KW_PULL);
+            break;
         case KW_ARG:
-            unsupportedInstruction(ctx, "PARSE, ARG and PULL");
+            parseInstruction(ctx, true, KW_ARG);
+            break;
         case KW_PUSH:
-        case KW_QUEUE:
-            unsupportedInstruction(ctx, "PUSH and QUEUE");
+        case KW_QUEUE: {
+            StringRef v = evaluateClauseExpression(ctx);
+            pushQueueLine(ctx, v, code == KW_PUSH);
+            releaseValue(ctx, v);
+            break;
+        }
         case KW_TRACE:
         case CL_TRACE_SETTING:
         case CL_TRACE_EXPR:

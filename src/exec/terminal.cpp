@@ -6,6 +6,7 @@
 #include "api/platform/files.h"
 #include "api/platform/output.h"
 #include "exec/conditions.h"
+#include "host/queue_access.h"
 
 // RXSIO subfunctions.
 constexpr int SIO_SAY = 1;
@@ -85,6 +86,7 @@ StringRef readTerminalLine(InvocationContext *ctx, int kind) {
 }
 
 StringRef pullSource(InvocationContext *ctx) {
-    // The external data queue is consulted first once it exists.
+    StringRef line = takeQueueLine(ctx);
+    if (!line.isNoValue()) return line;
     return readTerminalLine(ctx, TERMINAL_SAY);
 }
