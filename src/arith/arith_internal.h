@@ -145,13 +145,25 @@ void integerOperand(int64_t v, uint8_t *buf, DecimalOperand *out);
 extern const int64_t digitLimits[19];
 inline int64_t digitLimit(int32_t n) { return n <= 18 ? digitLimits[n < 0 ? 0 : n] : INT64_MAX; }
 
+// Number of decimal digits of u (1 for 0): the bit length gives the
+// logarithm within one, a comparison settles it.
+inline int decimalDigits(uint64_t u) {
+    static const uint64_t powers[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+                                        10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
+                                        100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+                                        100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+                                        100000000000000000ULL, 1000000000000000000ULL,
+                                        10000000000000000000ULL};
+    const int bits = 64 - __builtin_clzll(u | 1);
+    const int t = (bits * 1233) >> 12;
+    const int n = t - (u < powers[t]) + 1;
+    return n > 0 ? n : 1;
+}
+
 // Number of characters of the decimal text of v (sign included).
 inline int integerTextLength(int64_t v) {
     uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
-    int n = 1;
-    while (n < 19 && u > (uint64_t)digitLimits[n]) n++;
-    if (n == 19 && u > 9999999999999999999ULL) n = 20;
-    return n + (v < 0 ? 1 : 0);
+    return decimalDigits(u) + (v < 0 ? 1 : 0);
 }
 
 // Write the decimal text of v into buf (integerTextLength(v) characters);
