@@ -1,8 +1,8 @@
 // The numeric built-in functions: ABS, SIGN, TRUNC, FORMAT, MAX, MIN,
 // DIGITS, FUZZ, FORM, RANDOM and DATATYPE.
 #include "arith/numeric_builtins.h"
-#include <ctime>
 #include "api/context.h"
+#include "api/platform/clock.h"
 #include "arith/arith_internal.h"
 #include "builtins/args.h"
 #include "eval/varpool.h"
@@ -122,9 +122,7 @@ NREXX_BUILTIN(builtinRandom) {
             if (seed < 0) raiseError(ctx, 40);
             ctx->randomSeed = ~(uint32_t)seed;
         } else {
-            struct timespec ts;
-            clock_gettime(CLOCK_MONOTONIC, &ts);
-            ctx->randomSeed = (uint32_t)((uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u);
+            ctx->randomSeed = platformMilliseconds();
         }
         for (int i = 0; i < 13; i++) randomStep(ctx);
         ctx->randomSeeded = 1;
