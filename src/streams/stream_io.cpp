@@ -127,6 +127,9 @@ StringRef readFileLine(InvocationContext *ctx, StreamRecord *s, int *code) {
         if (*q == '\n') {
             setStreamState(s, STREAM_READY, 0);
         } else if (*q == '\r') {
+            // A complete line: READY, as for LF (a CR LF file must not keep an
+            // earlier end-of-data state).
+            setStreamState(s, STREAM_READY, 0);
             StringRef r = finish(ctx, c, p, len);
             const char *after;
             long more = available(ctx, s, &after);

@@ -11,6 +11,7 @@
 #   NAME.args  arguments after the program name, one per line
 #   NAME.opts  nrexx options before the program name, one per line
 #   NAME.prog  the program name to pass instead of NAME.rexx
+#   NAME.scratch  run in a fresh empty directory (the program by its full path)
 # Each program runs in its own directory, so it finds its neighbours by name.
 set -u
 nrexx=$1
@@ -49,7 +50,13 @@ for f in "${files[@]}"; do
     [[ -f $stem.in ]] && input=$stem.in
     expectRc=0
     [[ -f $stem.rc ]] && expectRc=$(tr -d ' \n' < "$stem.rc")
-    (cd "$dir" && env -u RXTRACE timeout 30 "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
+    rundir=$dir
+    if [[ -f $stem.scratch ]]; then
+        rundir=$work/scratch-$base
+        mkdir -p "$rundir"
+        prog=$(cd "$dir" && pwd)/$prog
+    fi
+    (cd "$rundir" && env -u RXTRACE timeout 30 "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
         < "$input" > "$work/out" 2> "$work/err")
     rc=$?
     problems=()
