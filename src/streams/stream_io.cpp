@@ -169,6 +169,7 @@ StringRef readTransientLine(InvocationContext *ctx, StreamRecord *s, int *code) 
             // A CR LF pair ends the line; a byte other than LF after a lone CR
             // is kept for the next read.
             unsigned char next;
+            setStreamState(s, STREAM_READY, 0);
             int r2 = readByte(s, &next);
             if (r2 < 0) setStreamState(s, STREAM_ERROR, lastError());
             else if (r2 == 1 && next != '\n') s->pendingByte = next;
