@@ -11,7 +11,7 @@ parse pull c
 say c
 exit
 r:
-  arg x y, z, w
-  say '['x']['y']['z']['w']'
+  arg xv y, z, w
+  say '['xv']['y']['z']['w']'
   parse arg p, q
   return p'+'q

@@ -8,7 +8,7 @@ say linein(f)
 say stream(f, 'C', 'seek')
 say stream(f, 'C', 'seek =1') stream(f, 'C', 'seek +2') stream(f, 'C', 'seek <1')
 say stream(f, 'C', 'close')
-say stream(f, 'C', 'query size') stream(f, 'C', 'query exists') = (directory() || '/' || f)
+say stream(f, 'C', 'query size') (stream(f, 'C', 'query exists') = directory()'/'f)
 say '['stream('missing.txt', 'C', 'query exists')']'
 say stream('STDIN', 'C', 'query exists') stream('STDOUT', 'C', 'query size')
 say length(stream(f, 'C', 'query datetime')) length(stream(f, 'C', 'query timestamp'))
