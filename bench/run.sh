@@ -20,7 +20,7 @@ while getopts "n:b:" opt; do
 done
 shift $((OPTIND - 1))
 workloads=("$@")
-[ ${#workloads[@]} -eq 0 ] && workloads=(intloop strings sieve)
+[ ${#workloads[@]} -eq 0 ] && workloads=(intloop strings sieve wordfreq)
 
 if [ ! -x "$nrexx" ]; then
   echo "nrexx not found at $nrexx (build first, or pass -b)" >&2
