@@ -6,6 +6,7 @@
 #include "api/context.h"
 #include "api/platform/process.h"
 #include "arith/arith.h"
+#include "builtins/system_builtins.h"
 #include "eval/expression.h"
 #include "eval/varpool.h"
 #include "exec/conditions.h"
@@ -97,6 +98,7 @@ static void runTopLevel(InvocationContext *ctx, const char *programName, int32_t
         ctx->p.sourceString = noValue;
     }
     ctx->r.recoveryPoint = outer;
+    setlocalEndProgram(ctx);
     if (ctx->p.variableSlots) poolEndProgram(ctx);
     emptyFreeStringBlocks(ctx);
 }
