@@ -191,6 +191,80 @@ TEST(RexxStart, TranslateOnlyHandsBackAnInStoreImage) {
     EXPECT_EQ(liveContextCount(), 0);
 }
 
+// Run in-store source as a function; answers RexxStart's code.
+int32_t runSource(const char *source, int16_t *retc, RXSTRING *result, const char *arg = nullptr) {
+    RXSTRING instore[2] = {{(uint32_t)std::strlen(source), (char *)source}, {0, nullptr}};
+    RXSTRING argv[1] = {{arg ? (uint32_t)std::strlen(arg) : 0, (char *)arg}};
+    int32_t rc = RexxStart(arg ? 1 : 0, argv, "TEST", instore, nullptr, RXFUNCTION, nullptr, retc, result);
+    RexxFreeMemory(instore[1].strptr);
+    return rc;
+}
+
+TEST(RexxStart, ReturnCodesAndResults) {
+    struct Case { const char *source; int32_t rc; int16_t retc; const char *result; };
+    const Case cases[] = {
+        {"return 70000", 0, 4464, "70000"},
+        {"return -1", 0, -1, "-1"},
+        {"return 'abc'", 0, 0, "abc"},
+        {"return ''", 0, 0, ""},
+        {"exit", 0, 0, nullptr},
+        {"return 1 + 'a'", -41, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        int16_t retc = 99;
+        char buf[8];
+        RXSTRING result = {sizeof buf, buf};
+        EXPECT_EQ(runSource(c.source, &retc, &result), c.rc) << c.source;
+        EXPECT_EQ(retc, c.retc) << c.source;
+        if (!c.result) {
+            EXPECT_EQ(result.strptr, nullptr) << c.source;
+            EXPECT_EQ(result.strlength, 0u) << c.source;
+        } else {
+            EXPECT_EQ(result.strptr, buf) << c.source;  // fits the caller's buffer
+            EXPECT_EQ(std::string(result.strptr, result.strlength), c.result) << c.source;
+        }
+    }
+    // A result longer than the caller's buffer arrives in new memory.
+    int16_t retc;
+    char small[2];
+    RXSTRING result = {sizeof small, small};
+    EXPECT_EQ(runSource("return copies('x', 5000)", &retc, &result), 0);
+    ASSERT_NE(result.strptr, small);
+    EXPECT_EQ(result.strlength, 5000u);
+    EXPECT_EQ(result.strptr[5000], 0);
+    RexxFreeMemory(result.strptr);
+    EXPECT_EQ(liveContextCount(), 0);
+}
+
+TEST(RexxStart, ArgumentsReachTheProgram) {
+    int16_t retc;
+    char buf[64];
+    RXSTRING result = {sizeof buf, buf};
+    EXPECT_EQ(runSource("return arg() '['arg(1)']'", &retc, &result, " abc"), 0);
+    EXPECT_EQ(std::string(result.strptr, result.strlength), "1 [abc]");
+    result = {sizeof buf, buf};
+    EXPECT_EQ(runSource("return arg() arg(1, 'E')", &retc, &result, " "), 0);
+    EXPECT_EQ(std::string(result.strptr, result.strlength), "1 0");
+    result = {sizeof buf, buf};
+    EXPECT_EQ(runSource("return address()", &retc, &result), 0);
+    EXPECT_EQ(std::string(result.strptr, result.strlength), "CMD");
+}
+
+TEST(RexxStart, InStoreRunHandsBackItsImage) {
+    char source[] = "return 6 * 7";
+    RXSTRING instore[2] = {{(uint32_t)std::strlen(source), source}, {0, nullptr}};
+    int16_t retc = 0;
+    EXPECT_EQ(RexxStart(0, nullptr, "IMG", instore, nullptr, RXFUNCTION, nullptr, &retc, nullptr), 0);
+    EXPECT_EQ(retc, 42);
+    ASSERT_NE(instore[1].strptr, nullptr);
+    // The image alone runs the program again.
+    RXSTRING imageOnly[2] = {{0, nullptr}, instore[1]};
+    retc = 0;
+    EXPECT_EQ(RexxStart(0, nullptr, "IMG", imageOnly, nullptr, RXFUNCTION, nullptr, &retc, nullptr), 0);
+    EXPECT_EQ(retc, 42);
+    RexxFreeMemory(instore[1].strptr);
+}
+
 TEST(RexxStart, ConcurrentCallsShareNothing) {
     int64_t reserved = platformMemoryCounts.segmentsReserved.load();
     int64_t released = platformMemoryCounts.segmentsReleased.load();
@@ -198,12 +272,22 @@ TEST(RexxStart, ConcurrentCallsShareNothing) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 16; t++) {
         threads.emplace_back([&bad, t] {
-            for (int i = 0; i < 200; i++) {
-                std::string a = " argument " + std::to_string(t) + "//T";
-                RXSTRING argv[2] = {{(uint32_t)a.size(), a.data()}, {0, nullptr}};
+            for (int i = 0; i < 100; i++) {
+                std::string a = "thread " + std::to_string(t) + " call " + std::to_string(i);
+                RXSTRING argv[1] = {{(uint32_t)a.size(), a.data()}};
                 int16_t retc = 0;
-                if (RexxStart(2, argv, "no-such-program.ked", nullptr, nullptr, RXCOMMAND, nullptr, &retc, nullptr) != -3)
-                    bad++;
+                if (i % 4 == 0) {
+                    if (RexxStart(1, argv, "no-such-program.ked", nullptr, nullptr, RXCOMMAND, nullptr, &retc, nullptr) != -3)
+                        bad++;
+                    continue;
+                }
+                char source[] = "x = copies(arg(1), 50); return left(x, length(arg(1)))";
+                RXSTRING instore[2] = {{(uint32_t)std::strlen(source), source}, {0, nullptr}};
+                RXSTRING result = {0, nullptr};
+                int32_t rc = RexxStart(1, argv, "CONCURRENT", instore, nullptr, RXFUNCTION, nullptr, &retc, &result);
+                if (rc != 0 || !result.strptr || std::string(result.strptr, result.strlength) != a) bad++;
+                RexxFreeMemory(result.strptr);
+                RexxFreeMemory(instore[1].strptr);
             }
         });
     }
