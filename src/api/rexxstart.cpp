@@ -87,6 +87,19 @@ void handBackImage(InvocationContext *ctx, StartState *s) {
     }
 }
 
+// A newly built in-store image that is not handed back is freed.
+void dropBuiltImage(InvocationContext *ctx) {
+    if (!ctx->runningInStore || !ctx->imageBuilt) return;
+    RXSTRING image = refToRxView(ctx->inStoreImage);
+    refRelease(ctx, ctx->inStoreImage);
+    ctx->inStoreImage = noValue;
+    ctx->imageBuilt = 0;
+    if (!image.strptr || image.strptr == (char *)1) return;
+    ctx->apiMemoryForCaller = 1;
+    apiFree(ctx, image);
+    ctx->apiMemoryForCaller = 0;
+}
+
 void releaseArguments(InvocationContext *ctx) {
     for (int32_t i = 0; i < ctx->argumentCount; i++) refRelease(ctx, ctx->arguments[i]);
     contextFree(ctx, ctx->arguments);
@@ -106,6 +119,7 @@ void tearDownFull(InvocationContext *ctx, StartState *s) {
     if (ctx->contextActive) {
         ctx->contextActive = 0;
         if (s->code == 0) handBackImage(ctx, s);
+        else dropBuiltImage(ctx);
         freeResultBuffer(ctx);
         releaseArguments(ctx);
         stringUnshare(ctx, ctx->defaultEnvironment);
@@ -121,6 +135,7 @@ void tearDownFull(InvocationContext *ctx, StartState *s) {
 // Short tear-down: nothing is delivered.
 void tearDownShort(InvocationContext *ctx, StartState *s, bool handBack) {
     if (handBack) handBackImage(ctx, s);
+    else dropBuiltImage(ctx);
     ctx->contextActive = 0;
     releaseArguments(ctx);
     closeContextStreams(ctx);
