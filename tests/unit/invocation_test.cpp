@@ -265,6 +265,29 @@ TEST(RexxStart, InStoreRunHandsBackItsImage) {
     RexxFreeMemory(instore[1].strptr);
 }
 
+TEST(RexxStart, RunsFromTheMacroSpace) {
+    char source[] = "return 'macro' arg(1)";
+    RXSTRING instore[2] = {{(uint32_t)std::strlen(source), source}, {0, nullptr}};
+    char opt[] = "//T";
+    RXSTRING argv[1] = {{3, opt}};
+    int16_t retc;
+    ASSERT_EQ(RexxStart(1, argv, "MAC", instore, nullptr, RXCOMMAND, nullptr, &retc, nullptr), 0);
+    ASSERT_NE(instore[1].strptr, nullptr);
+    ASSERT_EQ(RexxAddMacroImage("NREXXTESTMAC", &instore[1], RXMACRO_SEARCH_BEFORE), 0u);
+    RexxFreeMemory(instore[1].strptr);
+    // Both in-store strings empty: the name is looked up in the macro space.
+    RXSTRING empty[2] = {{0, nullptr}, {0, nullptr}};
+    char arg[] = "works";
+    RXSTRING args[1] = {{5, arg}};
+    char buf[32];
+    RXSTRING result = {sizeof buf, buf};
+    EXPECT_EQ(RexxStart(1, args, "NREXXTESTMAC", empty, nullptr, RXFUNCTION, nullptr, &retc, &result), 0);
+    EXPECT_EQ(std::string(result.strptr, result.strlength), "macro works");
+    EXPECT_EQ(empty[1].strptr, nullptr);  // the macro space keeps its image
+    RexxDropMacro("NREXXTESTMAC");
+    EXPECT_EQ(RexxStart(1, args, "NREXXTESTMAC", empty, nullptr, RXFUNCTION, nullptr, &retc, &result), -3);
+}
+
 TEST(RexxStart, ConcurrentCallsShareNothing) {
     int64_t reserved = platformMemoryCounts.segmentsReserved.load();
     int64_t released = platformMemoryCounts.segmentsReleased.load();
