@@ -221,3 +221,40 @@ TEST(WordBuiltins, WordFunctions) {
         {"WORDS", {""}, "0", 0},
     });
 }
+
+// Unchanged tails come back as views into the argument's block; other
+// results are new strings of exactly their length.
+TEST(StringBuiltins, TailsAreViewsOthersAreNewStrings) {
+    InvocationContext *ctx = makeTestContext();
+    struct V {
+        const char *fn;
+        BuiltinArgs args;
+        long offset;  // -1: a new string expected
+    };
+    const std::vector<V> cases = {
+        {"SUBSTR", {"abcdef", "3"}, 2},  {"SUBSTR", {"abcdef", "3", "2"}, -1},
+        {"STRIP", {"  ab", "L"}, 2},     {"STRIP", {"ab  "}, -1},
+        {"RIGHT", {"abcdef", "2"}, 4},   {"LEFT", {"abcdef", "2"}, -1},
+        {"DELSTR", {"abcdef", "1", "2"}, 2}, {"SUBWORD", {"a bc de", "2"}, 2},
+        {"WORD", {"a bc de", "3"}, 5},   {"WORD", {"a bc de", "2"}, -1},
+        {"TRANSLATE", {"ABC1"}, 0},      {"SPACE", {"a b c"}, 0},
+    };
+    for (const V &c : cases) {
+        StringRef refs[MAX_CALL_ARGUMENTS];
+        for (auto &r : refs) r = noValue;
+        for (size_t i = 0; i < c.args.size(); i++) refs[i] = stringFromBytes(ctx, c.args[i]->data(), c.args[i]->size());
+        StringRef out = noValue;
+        int v = runRecovering(ctx, [&] {
+            callBuiltin(ctx, findBuiltin(c.fn, std::strlen(c.fn)), (int32_t)c.args.size(), refs, &out);
+        });
+        ASSERT_EQ(v, 0) << c.fn;
+        if (c.offset >= 0) {
+            EXPECT_EQ(out.block, refs[0].block) << c.fn;
+            EXPECT_EQ(out.start, refs[0].start + c.offset) << c.fn;
+        } else {
+            EXPECT_NE(out.block, refs[0].block) << c.fn;
+            EXPECT_EQ(out.block->shareCount, 0) << c.fn;
+        }
+    }
+    destroyTestContext(ctx);
+}
