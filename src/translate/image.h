@@ -335,8 +335,12 @@ int32_t findLabel(const ProgramImage *image, const char *name, size_t length);
 // cell is in range, every text lies inside its pool, every distance lands on
 // a cell in 1..N, the label chain visits exactly the label clauses in order,
 // compound symbols, label triples, string pairs and error pairs are whole,
-// every reference is resolved and follows a name cell, cell N is CL_EOF and
-// the header and terminating cells are right.
+// every reference is resolved and follows a name cell, every loop head but
+// CL_DO_SIMPLE and every KW_WHILE / KW_UNTIL is followed by TK_COND_END,
+// cell N is CL_EOF and the header and terminating cells are right.
+// The clause grammar beyond that is not checked: code that reads a cell by
+// its position (the CL_JUMP after an IF condition, the reference cell after
+// a call's name) checks that cell's code before using its value.
 bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *literals, size_t literalsSize,
                    const uint8_t *variables, size_t variablesSize);
 // One pool on its own; fold = variable buffer rules (names of 1..250 bytes).

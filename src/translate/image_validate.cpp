@@ -143,6 +143,8 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
         int32_t width = 1;
         switch (kindOf(code)) {
         case K_PLAIN:
+            // Every loop head but a plain DO is followed by its distance cell.
+            if (code >= CL_DO_FOREVER && code <= CL_DO_COUNT) ok = cellCode(tokens, i + 1) == TK_COND_END;
             break;
         case K_LITERAL:
             ok = inRange(value, 1, nLit);
@@ -193,8 +195,8 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
             ok = i + 1 < n && cellCode(tokens, i + 1) == code && inRange(cellValue(tokens, i + 1), 1, 99);
             width = 2;
             break;
-        case K_CONDITION:
-            ok = inRange(value, 0, 99);
+        case K_CONDITION:   // WHILE / UNTIL of a DO header, then the condition's distance cell
+            ok = inRange(value, 0, 99) && cellCode(tokens, i + 1) == TK_COND_END;
             break;
         case K_REFERENCE:
             ok = previousIsName;

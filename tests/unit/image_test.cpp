@@ -323,6 +323,8 @@ TEST_F(ImageBuild, ValidationRefusesEachKindOfDamage) {
         {"header link", [&](auto &t, auto &, auto &) { writeU16(t.data() + 4, 0); }},
         {"header padding", [&](auto &t, auto &, auto &) { writeU16(t.data() + 10, 1); }},
         {"size not whole cells", [&](auto &t, auto &, auto &) { t.push_back(0); }},
+        {"loop head without its distance cell", [&](auto &t, auto &, auto &) { setCell(t, 1, 1, CL_DO_COUNT); }},
+        {"condition without its distance cell", [&](auto &t, auto &, auto &) { setCell(t, 1, 0, KW_WHILE); }},
         {"literal entry count", [&](auto &, auto &l, auto &) { writeI32(l.data(), 1000); }},
         {"literal total size", [&](auto &, auto &l, auto &) { writeI32(l.data() + 4, 3); }},
         {"literal text outside", [&](auto &, auto &l, auto &) { writeU32(l.data() + 8 * 3, 1000); }},
