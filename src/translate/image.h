@@ -359,11 +359,16 @@ struct PoolBuildEntry {
 // A pool under construction: texts in order of first appearance, with a hash
 // index for de-duplication (exact, or ASCII case-insensitive keeping the
 // first spelling).
+struct PoolBuildSlot {
+    int32_t index;                // entry index, 0 = empty
+    uint32_t hash;
+};
+
 struct PoolBuilder {
     PoolBuildEntry *entries;      // index 1..count (entry 0 unused)
     int32_t count;
     int32_t capacity;
-    int32_t *slots;               // open addressing: entry index, 0 = empty
+    PoolBuildSlot *slots;         // open addressing
     uint32_t slotMask;
     char *text;
     uint32_t textUsed, textCapacity;

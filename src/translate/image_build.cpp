@@ -29,22 +29,49 @@ void *reallocOrFail(InvocationContext *ctx, ImageBuilder *b, void *old, size_t n
 inline uint8_t lowerAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? (uint8_t)(c + 32) : c; }
 inline uint8_t upperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? (uint8_t)(c - 32) : c; }
 
+// Bytes are hashed and compared eight at a time. Folding to lower case
+// touches only A-Z: a byte gets 0x20 added when its low seven bits are in
+// 'A'..'Z' and its high bit is clear.
+inline uint64_t load64(const char *p, size_t n) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    return w;
+}
+
+inline uint64_t foldWord(uint64_t w) {
+    const uint64_t ones = 0x0101010101010101ull;
+    uint64_t low = w & (0x7F * ones);
+    uint64_t geA = low + (0x80 - 'A') * ones;        // high bit: byte >= 'A'
+    uint64_t gtZ = low + (0x80 - 'Z' - 1) * ones;    // high bit: byte > 'Z'
+    uint64_t upper = (geA ^ gtZ) & ~w & (0x80 * ones);
+    return w | (upper >> 2);
+}
+
 inline uint32_t hashText(const char *text, size_t length, bool fold) {
-    uint32_t h = 2166136261u ^ (uint32_t)length;
-    const uint8_t *p = (const uint8_t *)text;
-    if (fold) {
-        for (size_t i = 0; i < length; i++) h = (h ^ lowerAscii(p[i])) * 16777619u;
-    } else {
-        for (size_t i = 0; i < length; i++) h = (h ^ p[i]) * 16777619u;
+    const uint64_t k = 0x9E3779B97F4A7C15ull;
+    uint64_t h = length * k;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t w = load64(text + i, 8);
+        if (fold) w = foldWord(w);
+        h = (h ^ w) * k;
+        h ^= h >> 29;
     }
-    return h ^ (h >> 15);
+    if (i < length) {
+        uint64_t w = load64(text + i, length - i);
+        if (fold) w = foldWord(w);
+        h = (h ^ w) * k;
+    }
+    h ^= h >> 32;
+    return (uint32_t)h;
 }
 
 inline bool sameText(const char *a, const char *b, size_t length, bool fold) {
     if (!fold) return std::memcmp(a, b, length) == 0;
-    for (size_t i = 0; i < length; i++)
-        if (lowerAscii((uint8_t)a[i]) != lowerAscii((uint8_t)b[i])) return false;
-    return true;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+        if (foldWord(load64(a + i, 8)) != foldWord(load64(b + i, 8))) return false;
+    return i == length || foldWord(load64(a + i, length - i)) == foldWord(load64(b + i, length - i));
 }
 
 void poolStart(InvocationContext *ctx, ImageBuilder *b, PoolBuilder *p, bool fold) {
@@ -53,8 +80,8 @@ void poolStart(InvocationContext *ctx, ImageBuilder *b, PoolBuilder *p, bool fol
     p->capacity = 256;
     p->entries = (PoolBuildEntry *)allocOrFail(ctx, b, sizeof(PoolBuildEntry) * (size_t)(p->capacity + 1));
     p->slotMask = 511;
-    p->slots = (int32_t *)allocOrFail(ctx, b, sizeof(int32_t) * (p->slotMask + 1));
-    std::memset(p->slots, 0, sizeof(int32_t) * (p->slotMask + 1));
+    p->slots = (PoolBuildSlot *)allocOrFail(ctx, b, sizeof(PoolBuildSlot) * (p->slotMask + 1));
+    std::memset(p->slots, 0, sizeof(PoolBuildSlot) * (p->slotMask + 1));
     p->textCapacity = 4096;
     p->textUsed = 0;
     p->text = (char *)allocOrFail(ctx, b, p->textCapacity);
@@ -72,12 +99,13 @@ void poolDiscard(InvocationContext *ctx, PoolBuilder *p) {
 
 void poolRehash(InvocationContext *ctx, ImageBuilder *b, PoolBuilder *p) {
     uint32_t mask = p->slotMask * 2 + 1;
-    int32_t *slots = (int32_t *)allocOrFail(ctx, b, sizeof(int32_t) * ((size_t)mask + 1));
-    std::memset(slots, 0, sizeof(int32_t) * ((size_t)mask + 1));
-    for (int32_t k = 1; k <= p->count; k++) {
-        uint32_t s = p->entries[k].hash & mask;
-        while (slots[s]) s = (s + 1) & mask;
-        slots[s] = k;
+    PoolBuildSlot *slots = (PoolBuildSlot *)allocOrFail(ctx, b, sizeof(PoolBuildSlot) * ((size_t)mask + 1));
+    std::memset(slots, 0, sizeof(PoolBuildSlot) * ((size_t)mask + 1));
+    for (uint32_t o = 0; o <= p->slotMask; o++) {
+        if (!p->slots[o].index) continue;
+        uint32_t s = p->slots[o].hash & mask;
+        while (slots[s].index) s = (s + 1) & mask;
+        slots[s] = p->slots[o];
     }
     contextFree(ctx, p->slots);
     p->slots = slots;
@@ -88,10 +116,11 @@ int32_t poolAdd(InvocationContext *ctx, ImageBuilder *b, PoolBuilder *p, const c
     if (length > 0x7FFFFFF0u) buildFailed(ctx, b, 5);
     uint32_t h = hashText(text, length, p->foldCase);
     uint32_t s = h & p->slotMask;
-    for (int32_t k; (k = p->slots[s]) != 0; s = (s + 1) & p->slotMask) {
-        const PoolBuildEntry &e = p->entries[k];
-        if (e.hash == h && e.length == length && sameText(p->text + e.offset, text, length, p->foldCase))
-            return k;
+    for (; p->slots[s].index; s = (s + 1) & p->slotMask) {
+        if (p->slots[s].hash != h) continue;
+        const PoolBuildEntry &e = p->entries[p->slots[s].index];
+        if (e.length == length && sameText(p->text + e.offset, text, length, p->foldCase))
+            return p->slots[s].index;
     }
     if (p->count >= p->capacity) {
         if (p->capacity >= 0x3FFFFFFF) buildFailed(ctx, b, 5);
@@ -113,7 +142,7 @@ int32_t poolAdd(InvocationContext *ctx, ImageBuilder *b, PoolBuilder *p, const c
     e.hash = h;
     if (length) std::memcpy(p->text + p->textUsed, text, length);
     p->textUsed += (uint32_t)length;
-    p->slots[s] = k;
+    p->slots[s] = {k, h};
     if ((uint32_t)p->count * 2 > p->slotMask) poolRehash(ctx, b, p);
     return k;
 }
