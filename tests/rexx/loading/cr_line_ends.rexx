@@ -1,0 +1,1 @@
+say 'a'say 'b'say 'c'

@@ -1,0 +1,3 @@
+/* CR LF */
+say 'a'
+say 'b'

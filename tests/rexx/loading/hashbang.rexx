@@ -1,0 +1,4 @@
+#!/usr/bin/env nrexx
+say 'two'
+signal there
+there: say sigl

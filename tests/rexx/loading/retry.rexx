@@ -1,0 +1,1 @@
+/* Runs retry_target.cmd: see retry.prog. */
