@@ -508,6 +508,7 @@ void translateProgram(InvocationContext *ctx, SourceText *source, ProgramImage *
     ts->source = source;
     LineReader reader{sourceLine, source};
     scannerInit(ctx, &ts->scanner, reader, 0);
+    ts->clauseLine = 1;
     imageBuildStart(ctx, &ts->builder, false);
     translateAll(ctx, ts, image);
     endTranslation(ctx, ts);
@@ -526,6 +527,7 @@ void translateSecondary(InvocationContext *ctx, const char *text, size_t length,
     SingleLine one{text, (int32_t)(length > 0x7FFFFFF0 ? 0x7FFFFFF0 : length), 0};
     LineReader reader{singleLine, &one};
     scannerInit(ctx, &ts->scanner, reader, line - 1);
+    ts->clauseLine = line;
     ts->scanner.etmode = ctx->r.etmode;
     ts->builder.labelImage = program;
     imageBuildStart(ctx, &ts->builder, true);

@@ -48,6 +48,47 @@ TEST(Translator, ClausesAndExpressions) {
          "KW_SAY=1 TK_STRING\"ab\" TK_ABUT TK_SYMBOL\"xyz\" TK_BLANK_CONCAT TK_CONSTANT\"3.4.5\""},
         {"x.1.a = 5",
          "CL_ASSIGN=1 TK_COMPOUND=4 TK_STEM\"x.\" TK_TAIL_CONST\"1\" TK_TAIL_VAR\"a\" TK_NUMBER\"5\""},
+        {"say a,\n  b",
+         "KW_SAY=1 TK_SYMBOL\"a\" TK_BLANK_CONCAT TK_SYMBOL\"b\""},
+        {"say a,",
+         "KW_SAY=1 TK_SYMBOL\"a\" TK_COMMA"},
+        {"call foo,\n",
+         "CL_CALL=1 TK_SYMBOL_BYNAME\"foo\" REF_EXTERNAL=0 TK_COMMA"},
+        {"a = b\n\n\n",
+         "CL_ASSIGN=1 TK_SYMBOL\"a\" TK_SYMBOL\"b\""},
+        {"x = 'a' 'b'",
+         "CL_ASSIGN=1 TK_SYMBOL\"x\" TK_STRING\"a\" TK_BLANK_CONCAT TK_STRING\"b\""},
+        {"x = 'a''b'",
+         "CL_ASSIGN=1 TK_SYMBOL\"x\" TK_STRING\"a'b\""},
+        {"x = \"a\"'b'",
+         "CL_ASSIGN=1 TK_SYMBOL\"x\" TK_STRING\"a\" TK_ABUT TK_STRING\"b\""},
+        {"x=(1)(2)",
+         "CL_ASSIGN=1 TK_SYMBOL\"x\" TK_LPAREN TK_NUMBER\"1\" TK_RPAREN TK_ABUT TK_LPAREN TK_NUMBER\"2\" TK_RPAREN"},
+        {"x = (1) a",
+         "CL_ASSIGN=1 TK_SYMBOL\"x\" TK_LPAREN TK_NUMBER\"1\" TK_RPAREN TK_BLANK_CONCAT TK_SYMBOL\"a\""},
+        {"x = a.(b)",
+         "CL_ASSIGN=1 TK_SYMBOL\"x\" TK_CALL_SYMBOL TK_STEM_BYNAME\"a.\" REF_EXTERNAL=0 TK_LPAREN TK_SYMBOL\"b\" TK_RPAREN"},
+        {"say 1 2 +3",
+         "KW_SAY=1 TK_NUMBER\"1\" TK_BLANK_CONCAT TK_NUMBER\"2\" TK_PLUS TK_NUMBER\"3\""},
+        {"say - 1",
+         "KW_SAY=1 TK_MINUS TK_NUMBER\"1\""},
+        {"say \\ a",
+         "KW_SAY=1 TK_NOT TK_SYMBOL\"a\""},
+        {"say not(a)",
+         "KW_SAY=1 TK_CALL_SYMBOL TK_SYMBOL_BYNAME\"not\" REF_EXTERNAL=0 TK_LPAREN TK_SYMBOL\"a\" TK_RPAREN"},
+        {"say a || b c||d",
+         "KW_SAY=1 TK_SYMBOL\"a\" TK_CONCAT TK_SYMBOL\"b\" TK_BLANK_CONCAT TK_SYMBOL\"c\" TK_CONCAT TK_SYMBOL\"d\""},
+        {"signal on error; signal off error",
+         "CL_SIGNAL_ON=1 TK_SYMBOL_BYNAME\"error\" REF_NOT_FOUND=0 CL_SIGNAL_OFF=1 TK_SYMBOL_BYNAME\"error\""},
+        {"call on halt name h; h: exit",
+         "CL_CALL_ON=1 TK_SYMBOL_BYNAME\"halt\" KW_NAME=1 TK_SYMBOL_BYNAME\"h\" REF_LABEL->6 CL_LABEL=1 TK_LABEL_LINK=0 TK_SYMBOL\"h\" KW_EXIT=1"},
+        {"lab.1: say 1",
+         "CL_LABEL=1 TK_LABEL_LINK=0 TK_SYMBOL\"lab.1\" KW_SAY=1 TK_NUMBER\"1\""},
+        {"'abc': nop",
+         "CL_COMMAND=1 TK_STRING\"abc\" TK_ERROR=1 TK_ERROR=35 TK_COLON TK_SYMBOL\"nop\""},
+        {"x = a:b",
+         "CL_ASSIGN=1 TK_SYMBOL\"x\" TK_SYMBOL\"a\" TK_ERROR=1 TK_ERROR=35 TK_COLON TK_SYMBOL\"b\""},
+
     };
     expectCells(cases, sizeof cases / sizeof cases[0]);
 }
@@ -414,10 +455,10 @@ struct Secondary : ::testing::Test {
 TEST_F(Secondary, LooksUpTheProgramsPools) {
     // Known names and literals keep their primary codes (program indexes);
     // others go by name into the secondary pool.
-    EXPECT_EQ(secondary("say x 'lit' y 'new' 5 1"),
+    EXPECT_EQ(secondary("say x 'lit' y 'new' 5 1 9"),
               "KW_SAY=7 TK_SYMBOL\"x\" TK_BLANK_CONCAT TK_STRING\"lit\" TK_BLANK_CONCAT TK_SYMBOL_BYNAME\"y\" "
               "TK_BLANK_CONCAT TK_STRING_BYNAME\"new\" TK_BLANK_CONCAT TK_NUMBER\"5\" TK_BLANK_CONCAT "
-              "TK_NUMBER\"1\" CL_EOF=7");
+              "TK_NUMBER\"1\" TK_BLANK_CONCAT TK_NUMBER_BYNAME\"9\" CL_EOF=7");
     EXPECT_EQ(secondary("X = a.b a.c q.1 '41'x"),
               "CL_ASSIGN=7 TK_SYMBOL\"x\" TK_COMPOUND_BYNAME=3 TK_STEM\"a.\" TK_TAIL_VAR\"b\" TK_BLANK_CONCAT "
               "TK_COMPOUND_BYNAME=3 TK_STEM\"a.\" TK_TAIL_VAR_BYNAME\"c\" TK_BLANK_CONCAT TK_COMPOUND_BYNAME=3 "
@@ -506,6 +547,11 @@ TEST(TranslatorImage, LargeProgramsGrowTheCellsAndCountLines) {
     for (size_t p = 0; (p = t.cells.find("KW_SAY=", p)) != std::string::npos; p++) count++;
     EXPECT_EQ(count, 5000u);
     EXPECT_NE(t.cells.find("KW_SAY=5000 "), std::string::npos);
+}
+
+TEST(TranslatorImage, EmptyProgramsEndAtLineOne) {
+    EXPECT_EQ(translateText("").cells, "CL_EOF=1");
+    EXPECT_EQ(translateText("/* only\n a comment */").cells, "CL_EOF=1");
 }
 
 TEST(TranslatorImage, PoolsAreSharedAndFirstSpellingKept) {
