@@ -586,3 +586,55 @@ TEST(TranslatorImage, UnexecutedBadClausesTranslate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random token soup: every translation either raises one of the errors that
+// stop a translation at once or yields an image that passes validation.
+TEST(TranslatorFuzz, TokenSoupAlwaysGivesAValidImageOrAnError) {
+    static const char *pieces[] = {
+        "do ", "end ", "if ", "then ", "else ", "select ", "when ", "otherwise ", "call ", "signal ", "on ",
+        "off ", "name ", "error ", "parse ", "arg ", "pull ", "var ", "value ", "with ", "upper ", "trace ",
+        "numeric ", "digits ", "form ", "fuzz ", "address ", "drop ", "procedure ", "expose ", "leave ",
+        "iterate ", "nop ", "say ", "return ", "exit ", "interpret ", "options ", "to ", "by ", "for ",
+        "while ", "until ", "forever ", "x ", "y.z ", "s. ", "a.1.b ", "1 ", "1e+", "2.5 ", ". ", "'s' ",
+        "'41'x ", "'1 0'b ", "'4 1'x ", "\"q\"", "# ", "( ", ")", ",", ";", ":", "=", "==", "+", "-", "*",
+        "**", "/", "//", "%", "||", "&", "|", "\\", "<", ">", "<=", ">=", "\n", "\n", ",\n", "/* c */",
+        "f(", "lab: ", "then\n", "end x ", "end end ",
+    };
+    const int n = sizeof pieces / sizeof pieces[0];
+    uint32_t seed = 12345;
+    auto rnd = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 3000; round++) {
+        std::string src;
+        int len = 1 + rnd() % 40;
+        for (int i = 0; i < len; i++) src += pieces[rnd() % n];
+        Translated t = translateText(src);
+        if (t.error) {
+            EXPECT_TRUE(t.error == 6 || t.error == 11 || t.error == 30) << t.error << " for: " << src;
+        } else {
+            EXPECT_TRUE(t.valid) << src;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TranslatorFuzz, RandomBytesNeverCrash) {
+    uint32_t seed = 777;
+    auto rnd = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    static const char common[] = " \t\n\r'\"/*,;:()=<>\\|&abcXxBb019.E+-";
+    for (int round = 0; round < 2000; round++) {
+        std::string src;
+        int len = rnd() % 60;
+        for (int i = 0; i < len; i++)
+            src += (rnd() % 4) ? common[rnd() % (sizeof common - 1)] : (char)(rnd() & 0xFF);
+        Translated t = translateText(src);
+        if (t.error) EXPECT_TRUE(t.error == 6 || t.error == 11 || t.error == 30) << t.error;
+        else EXPECT_TRUE(t.valid);
+    }
+}
+
+}  // namespace
