@@ -20,7 +20,7 @@ while getopts "n:b:" opt; do
 done
 shift $((OPTIND - 1))
 workloads=("$@")
-[ ${#workloads[@]} -eq 0 ] && workloads=(intloop strings sieve wordfreq)
+[ ${#workloads[@]} -eq 0 ] && workloads=(intloop strings sieve wordfreq lineio)
 
 if [ ! -x "$nrexx" ]; then
   echo "nrexx not found at $nrexx (build first, or pass -b)" >&2
@@ -61,8 +61,10 @@ now() { date +%s.%N; }
 # first run is left in $out.
 time_cmd() {
   local times=() t0 t1 i
+  rm -f ./*.tmp
   out=$("$@" 2>&1)
   for ((i = 0; i < runs; i++)); do
+    rm -f ./*.tmp
     t0=$(now)
     "$@" >/dev/null 2>&1
     t1=$(now)
@@ -70,6 +72,11 @@ time_cmd() {
   done
   median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}')
 }
+
+# Workloads that write files do so in a scratch directory of their own.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 2
 
 status=0
 printf '%-10s %-8s %10s %10s  %s\n' workload language "median(s)" "t/nrexx" result
