@@ -1,0 +1,3 @@
+say 'never'
+/* this comment
+is not closed
