@@ -203,6 +203,7 @@ struct InvocationContext {
     uint8_t poolWalkActive;
     VariableEntry *poolWalkEntry;
     TailNode *poolWalkNode;
+    void *tailNodeSlab;           // chunks and free lists of tail nodes
     uint8_t storageErrorSeen;
     ParseState *parseState;
 

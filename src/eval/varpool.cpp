@@ -130,9 +130,35 @@ VariableEntry *entryForName(InvocationContext *ctx, const char *name, size_t len
 
 // ---- Tail trees -----------------------------------------------------------------
 
+// Unsigned byte order of two texts of length n, eight bytes at a time
+// (tail keys are short and share their stem's prefix).
+inline int compareBytes(const char *a, const char *b, size_t n) {
+    while (n >= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+        a += 8;
+        b += 8;
+        n -= 8;
+    }
+    if (n >= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        if (x != y) return __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
+        a += 4;
+        b += 4;
+        n -= 4;
+    }
+    for (; n; n--, a++, b++)
+        if (*a != *b) return (unsigned char)*a < (unsigned char)*b ? -1 : 1;
+    return 0;
+}
+
 inline int compareKey(const char *a, size_t la, const char *b, size_t lb) {
     if (la != lb) return la < lb ? -1 : 1;
-    return std::memcmp(a, b, la);
+    return compareBytes(a, b, la);
 }
 
 void rotateLeft(TailNode **root, TailNode *x) {
@@ -210,9 +236,55 @@ void insertNode(TailNode **root, TailNode *n) {
     rebalance(root, n);
 }
 
+// Tail nodes are carved from chunks of the context heap in sizes rounded to
+// 8 bytes, with a free list per size: a node with a short key then takes 64
+// bytes rather than a 128-byte heap slot, which keeps large stems compact.
+constexpr size_t TAIL_CHUNK_BYTES = 4064;   // suballocated by the heap
+constexpr int TAIL_SIZE_CLASSES = (int)((sizeof(TailNode) + MAX_DERIVED_NAME + 7) / 8) + 1;
+
+struct TailNodeSlab {
+    char *next;
+    char *end;
+    TailNode *free[TAIL_SIZE_CLASSES];
+};
+
+inline size_t tailNodeBytes(size_t keyLength) { return (sizeof(TailNode) + keyLength + 7) & ~(size_t)7; }
+
+TailNode *allocTailNode(InvocationContext *ctx, size_t keyLength) {
+    TailNodeSlab *slab = (TailNodeSlab *)ctx->tailNodeSlab;
+    if (!slab) {
+        slab = (TailNodeSlab *)contextAlloc(ctx, sizeof(TailNodeSlab));
+        if (!slab) raiseError(ctx, 5);
+        std::memset(slab, 0, sizeof(TailNodeSlab));
+        ctx->tailNodeSlab = slab;
+    }
+    size_t bytes = tailNodeBytes(keyLength);
+    TailNode *n = slab->free[bytes / 8];
+    if (n) {
+        slab->free[bytes / 8] = n->parent;
+        return n;
+    }
+    if ((size_t)(slab->end - slab->next) < bytes) {
+        char *chunk = (char *)contextAlloc(ctx, TAIL_CHUNK_BYTES);
+        if (!chunk) raiseError(ctx, 5);
+        // Start on a cache line, so that 64-byte nodes never straddle two.
+        slab->next = (char *)(((uintptr_t)chunk + 63) & ~(uintptr_t)63);
+        slab->end = chunk + TAIL_CHUNK_BYTES;
+    }
+    n = (TailNode *)slab->next;
+    slab->next += bytes;
+    return n;
+}
+
+void freeTailNode(InvocationContext *ctx, TailNode *n) {
+    TailNodeSlab *slab = (TailNodeSlab *)ctx->tailNodeSlab;
+    size_t cls = tailNodeBytes(n->keyLength) / 8;
+    n->parent = slab->free[cls];
+    slab->free[cls] = n;
+}
+
 TailNode *newTailNode(InvocationContext *ctx, const char *key, size_t length) {
-    TailNode *n = (TailNode *)contextAlloc(ctx, sizeof(TailNode) + length);
-    if (!n) raiseError(ctx, 5);
+    TailNode *n = allocTailNode(ctx, length);
     std::memset(n, 0, sizeof(TailNode));
     n->value = noValue;
     n->keyLength = (uint16_t)length;
@@ -258,7 +330,7 @@ void resetTailTree(InvocationContext *ctx, VariableEntry *stem, StringRef v) {
             n->leftDepth = n->rightDepth = 0;
             insertNode(&stem->tails, n);
         } else {
-            contextFree(ctx, n);
+            freeTailNode(ctx, n);
         }
     });
 }
@@ -277,7 +349,7 @@ bool freeTreeToCallers(InvocationContext *ctx, TailNode *root) {
         } else {
             stringUnshare(ctx, n->value);
         }
-        contextFree(ctx, n);
+        freeTailNode(ctx, n);
     });
     return any;
 }
@@ -717,7 +789,7 @@ TailNode *tailFind(InvocationContext *ctx, TailNode **root, const char *key, siz
         if (at->keyLength != length) {
             cmp = length < at->keyLength ? -1 : 1;
         } else {
-            cmp = std::memcmp(key, tailKey(at), length);
+            cmp = compareBytes(key, tailKey(at), length);
             if (cmp == 0) return at;
         }
         last = at;
