@@ -82,8 +82,8 @@ inline bool parseSmallDecimal(const char *p, size_t n, int32_t maxDigits, int64_
     int32_t kept = 0;
     int64_t exp = 0;
     while (p < e && (unsigned)(*p - '0') <= 9) {
-        v = v * 10 + (*p++ - '0');
         if (++kept > maxDigits) return false;
+        v = v * 10 + (*p++ - '0');
         sawDigit = true;
     }
     if (p < e && *p == '.') {
@@ -95,9 +95,9 @@ inline bool parseSmallDecimal(const char *p, size_t n, int32_t maxDigits, int64_
                 sawDigit = true;
             }
         while (p < e && (unsigned)(*p - '0') <= 9) {
+            if (++kept > maxDigits) return false;
             v = v * 10 + (*p++ - '0');
             exp--;
-            if (++kept > maxDigits) return false;
             sawDigit = true;
         }
     }

@@ -350,9 +350,10 @@ TEST(Arith, IntegerEntries) {
     EXPECT_EQ(text(unsignedToString(t.ctx, 18446744073709551615ULL)), "18446744073709551615");
     // Around every power of ten, in both signs.
     int64_t p = 1;
-    for (int k = 0; k <= 18; k++, p *= 10) {
+    for (int k = 0; k <= 18; k++) {
         for (int64_t x : {p - 1, p, p + 1, -(p - 1), -p, -(p + 1)})
             EXPECT_EQ(text(wholeNumberToString(t.ctx, x)), std::to_string(x));
+        if (k < 18) p *= 10;
     }
     int64_t v;
     EXPECT_TRUE(smallInteger(t.ctx, t.ref("-0042"), &v));
