@@ -1,0 +1,1 @@
+say 'found.cmd ran'
