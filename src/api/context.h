@@ -163,11 +163,12 @@ struct InvocationContext {
     pid_t threadId;
     InvocationContext *nextContext;
     RecoveryPoint *externalCallRecovery;
+    InvocationContext *breakPrevious;   // next older context with break handling
 
     char programName[272];
 
     const char *exitNames[11];    // index 1..10
-    uint8_t exitFailed;
+    uint16_t exitFailed;          // bit per exit code: its error is being reported
     uint8_t exitPoolAccess[11];
     uint8_t externalTraceState;
 

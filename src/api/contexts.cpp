@@ -13,7 +13,9 @@ struct LibraryState {
     int liveCount;
 };
 
-LibraryState library = {{PTHREAD_MUTEX_INITIALIZER, true}, nullptr, false, 0};
+// Recursive: a handler running under RexxVariablePool's hold of the lock may
+// reach code that takes it again on the same thread.
+LibraryState library = {{PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP, true}, nullptr, false, 0};
 InvocationContext staticContext;
 
 }  // namespace
@@ -78,6 +80,19 @@ InvocationContext *findContext(pid_t processId, pid_t threadId) {
     }
     platformMutexRelease(&library.lock);
     return found;
+}
+
+bool lockLibrary() { return platformMutexRequest(&library.lock); }
+void unlockLibrary() { platformMutexRelease(&library.lock); }
+
+InvocationContext *findContextLocked(pid_t processId, pid_t threadId) {
+    if (processId == 0 && threadId == 0) {
+        processId = platformProcessId();
+        threadId = platformThreadId();
+    }
+    for (InvocationContext *c = library.contextList; c; c = c->nextContext)
+        if (c->processId == processId && c->threadId == threadId) return c;
+    return nullptr;
 }
 
 int liveContextCount() {

@@ -11,6 +11,12 @@ constexpr size_t PROGRAM_NAME_LIMIT = 270;
 // calling thread), or null. Takes the library lock.
 InvocationContext *findContext(pid_t processId, pid_t threadId);
 
+// The library lock, for callers that act on a context they look up.
+bool lockLibrary();
+void unlockLibrary();
+// findContext for a caller that holds the library lock.
+InvocationContext *findContextLocked(pid_t processId, pid_t threadId);
+
 // Take a context for a new invocation (the static one when it is free) and
 // push it on the context list. Answers 0, -5 (lock) or 5 (memory).
 int acquireContext(InvocationContext **out);

@@ -1,12 +1,14 @@
 // RexxStart: one invocation from start-up to tear-down.
 #include <cstring>
 #include "nrexx.h"
+#include "api/breaks.h"
 #include "api/invocation.h"
 #include "api/platform/nls.h"
 #include "api/platform/output.h"
 #include "arith/arith.h"
 #include "exec/conditions.h"
 #include "exec/routines.h"
+#include "host/exits.h"
 #include "translate/loader.h"
 
 namespace {
@@ -51,18 +53,6 @@ void prepareArguments(InvocationContext *ctx, StartState *s) {
     ctx->argumentCount = s->argc;
     for (int32_t i = 0; i < s->argc; i++) ctx->arguments[i] = rxToRef(ctx, s->argv[i]);
     applyFirstArgumentRule(ctx->arguments[0]);
-}
-
-void registerExits(InvocationContext *ctx, PRXSYSEXIT exits) {
-    ctx->exitFailed = 0;
-    std::memset(ctx->exitPoolAccess, 0, sizeof ctx->exitPoolAccess);
-    std::memset(ctx->exitNames, 0, sizeof ctx->exitNames);
-    ctx->externalTraceState = 0;
-    if (!exits) return;
-    for (PRXSYSEXIT e = exits; e->sysexit_code != RXENDLST; e++) {
-        if (e->sysexit_code >= 1 && e->sysexit_code <= 10) ctx->exitNames[e->sysexit_code] = e->sysexit_name;
-    }
-    if (ctx->exitNames[RXHLT] || ctx->exitNames[RXTRC]) ctx->p.pollExits = 1;
 }
 
 // Give a newly built in-store image to the caller (only after success).
@@ -129,6 +119,7 @@ void tearDownFull(InvocationContext *ctx, StartState *s) {
         closeContextStreams(ctx);
     }
     platformFlushOutput();
+    removeBreakHandling(ctx);
     releaseContext(ctx);
 }
 
@@ -140,6 +131,7 @@ void tearDownShort(InvocationContext *ctx, StartState *s, bool handBack) {
     releaseArguments(ctx);
     closeContextStreams(ctx);
     platformFlushOutput();
+    removeBreakHandling(ctx);
     releaseContext(ctx);
 }
 
@@ -357,6 +349,7 @@ extern "C" NREXX_API int32_t RexxStart(int32_t argc, PRXSTRING argv, const char 
     s.exits = exits;
     s.retc = retc;
     s.result = result;
+    installBreakHandling(ctx);
     bool full = runInvocation(ctx, &s);
     // Errors during the tear-down itself come back here and are ignored.
     RecoveryPoint late;
@@ -368,6 +361,7 @@ extern "C" NREXX_API int32_t RexxStart(int32_t argc, PRXSTRING argv, const char 
         if (full) tearDownFull(ctx, &s);
         else tearDownShort(ctx, &s, s.translateOnly && s.code == 0);
     } else {
+        removeBreakHandling(ctx);
         releaseContext(ctx);
     }
     return s.code;

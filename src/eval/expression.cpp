@@ -8,6 +8,7 @@
 #include "eval/pool_internal.h"
 #include "eval/trace_hooks.h"
 #include "eval/varpool.h"
+#include "host/external.h"
 #include "exec/conditions.h"
 #include "exec/routines.h"
 #include "host/system_functions.h"
@@ -488,8 +489,8 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
         callSystemFunction(ctx, target, count, block->args, &result);
         break;
     default:
-        // External routines are not searched yet.
-        raiseError(ctx, 43);
+        callExternalAtCell(ctx, nameCell, symbolName, callType, count, block->args, &result);
+        break;
     }
 
     // 5. Let the arguments go; a result that is a view into an argument's

@@ -6,6 +6,7 @@
 #include "api/platform/files.h"
 #include "api/platform/output.h"
 #include "exec/conditions.h"
+#include "host/exits.h"
 #include "host/queue_access.h"
 
 // RXSIO subfunctions.
@@ -15,8 +16,7 @@ constexpr int SIO_READ = 3;
 constexpr int SIO_DEBUG_READ = 4;
 
 bool offerTerminalExit(InvocationContext *ctx, int subfunction, StringRef *line) {
-    // The RXSIO exit is offered every line here once the exit machinery exists.
-    return false;
+    return terminalExit(ctx, subfunction, line);
 }
 
 void writeTerminalLine(InvocationContext *ctx, StringRef value, int kind) {

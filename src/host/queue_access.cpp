@@ -6,8 +6,45 @@
 
 #include "api/context.h"
 #include "api/platform/output.h"
+#include "eval/varpool.h"
 #include "exec/conditions.h"
+#include "host/exits.h"
 #include "nrexx.h"
+
+namespace {
+
+// The RXMSQNAM exit may choose another name for the queue just made active.
+void offerQueueNameExit(InvocationContext *ctx) {
+    char buffer[RXAUTOBUFLEN];
+    size_t n = std::strlen(ctx->queueName);
+    if (n >= sizeof buffer) n = sizeof buffer - 1;
+    std::memcpy(buffer, ctx->queueName, n);
+    buffer[n] = 0;
+    RXMSQNAM_PARM p;
+    p.rxmsq_name.strlength = (uint32_t)n;
+    p.rxmsq_name.strptr = buffer;
+    if (callExit(ctx, RXMSQ, RXMSQNAM, &p, nullptr) != 0) return;
+    RXSTRING named = p.rxmsq_name;
+    bool valid = named.strptr && named.strlength > 0 && named.strlength <= 250 &&
+                 classifySymbol(named.strptr, named.strlength) != SYMBOL_NONE;
+    char *copy = valid ? (char *)contextAlloc(ctx, named.strlength + 1) : nullptr;
+    if (copy) {
+        std::memcpy(copy, named.strptr, named.strlength);
+        copy[named.strlength] = 0;
+    }
+    if (named.strptr && named.strptr != buffer) {
+        uint8_t saved = ctx->apiMemoryForCaller;
+        ctx->apiMemoryForCaller = 1;
+        apiFree(ctx, named);
+        ctx->apiMemoryForCaller = saved;
+    }
+    if (!valid) raiseError(ctx, 48);
+    if (!copy) raiseError(ctx, 5);
+    contextFree(ctx, ctx->queueName);
+    ctx->queueName = copy;
+}
+
+}  // namespace
 
 void setQueueName(InvocationContext *ctx, const char *name, size_t length) {
     if (!name) {
@@ -23,6 +60,7 @@ void setQueueName(InvocationContext *ctx, const char *name, size_t length) {
     copy[length] = 0;
     if (ctx->queueName) contextFree(ctx, ctx->queueName);
     ctx->queueName = copy;
+    if (ctx->exitNames[RXMSQ]) offerQueueNameExit(ctx);
 }
 
 const char *activeQueueName(InvocationContext *ctx) {
@@ -32,6 +70,16 @@ const char *activeQueueName(InvocationContext *ctx) {
 
 uint32_t addQueueLine(InvocationContext *ctx, StringRef line, bool lifo) {
     const char *q = activeQueueName(ctx);
+    if (ctx->exitNames[RXMSQ]) {
+        RXMSQPSH_PARM p;
+        std::memset(&p, 0, sizeof p);
+        p.rxmsq_flags.rxfmlifo = lifo;
+        RXSTRING value = copyForHandler(ctx, line);
+        p.rxmsq_value = value;
+        int answer = callExit(ctx, RXMSQ, RXMSQPSH, &p, nullptr);
+        apiFree(ctx, value);
+        if (answer == 0) return 0;
+    }
     RXSTRING r;
     r.strlength = (uint32_t)line.length();
     r.strptr = line.length() ? line.start : (char *)"";
@@ -44,6 +92,19 @@ void pushQueueLine(InvocationContext *ctx, StringRef line, bool lifo) {
 
 uint32_t pullQueueLine(InvocationContext *ctx, bool wait, StringRef *line) {
     const char *q = activeQueueName(ctx);
+    if (ctx->exitNames[RXMSQ]) {
+        RXMSQPLL_PARM p;
+        p.rxmsq_retc = offerResultBuffer(ctx);
+        StringRef value = noValue;
+        int answer = callExit(ctx, RXMSQ, RXMSQPLL, &p, &value);
+        RXSTRING returned = p.rxmsq_retc;
+        if (answer == 0) {
+            *line = exitResultValue(ctx, value, returned);
+            return 0;
+        }
+        ctx->exitValueSet = 0;
+        takeHandlerResult(ctx, returned);
+    }
     RXSTRING r = offerResultBuffer(ctx);
     REXXDATETIME stamp;
     if (wait) platformFlushOutput();
@@ -65,7 +126,16 @@ StringRef takeQueueLine(InvocationContext *ctx) {
 
 uint32_t queryQueueCount(InvocationContext *ctx, uint32_t *count) {
     *count = 0;
-    return RexxQueryQueue(activeQueueName(ctx), count);
+    const char *q = activeQueueName(ctx);
+    if (ctx->exitNames[RXMSQ]) {
+        RXMSQSIZ_PARM p;
+        p.rxmsq_size = 0;
+        if (callExit(ctx, RXMSQ, RXMSQSIZ, &p, nullptr) == 0) {
+            *count = p.rxmsq_size;
+            return 0;
+        }
+    }
+    return RexxQueryQueue(q, count);
 }
 
 uint32_t queuedCount(InvocationContext *ctx) {

@@ -13,11 +13,11 @@ const SystemFunctionRow systemFunctionTable[SYSTEM_FUNCTION_COUNT] = {
     ROW(sysDirectory, "DIRECTORY", 0, 1),
     ROW(sysLocal, "ENDLOCAL", 0, 0),
     ROW(sysFilespec, "FILESPEC", 2, 2),
-    ROW(sysNotReady, "RXFUNCADD", 3, 3),
-    ROW(sysNotReady, "RXFUNCDROP", 1, 1),
-    ROW(sysNotReady, "RXFUNCQUERY", 1, 1),
+    ROW(sysRxFuncAdd, "RXFUNCADD", 3, 3),
+    ROW(sysRxFuncDrop, "RXFUNCDROP", 1, 1),
+    ROW(sysRxFuncQuery, "RXFUNCQUERY", 1, 1),
     ROW(sysRxMessageBox, "RXMESSAGEBOX", 1, 4),
-    ROW(sysNotReady, "RXQUEUE", 1, 2),
+    ROW(sysRxQueue, "RXQUEUE", 1, 2),
     ROW(sysLocal, "SETLOCAL", 0, 0),
 };
 

@@ -40,4 +40,8 @@ NREXX_SYSFUNC(sysDirectory);
 NREXX_SYSFUNC(sysLocal);          // SETLOCAL, ENDLOCAL
 NREXX_SYSFUNC(sysFilespec);
 NREXX_SYSFUNC(sysRxMessageBox);
+NREXX_SYSFUNC(sysRxFuncAdd);      // host/function_registration.cpp
+NREXX_SYSFUNC(sysRxFuncDrop);
+NREXX_SYSFUNC(sysRxFuncQuery);
+NREXX_SYSFUNC(sysRxQueue);        // host/rxqueue.cpp
 NREXX_SYSFUNC(sysNotReady);       // rows whose handler belongs elsewhere and is not there yet

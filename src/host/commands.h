@@ -1,0 +1,28 @@
+// Commands: delivery of a command string to the environment in effect.
+#pragma once
+#include <cstdint>
+#include "api/storage/strings.h"
+
+struct InvocationContext;
+
+enum CommandCondition : int {
+    COMMAND_OK = 0,
+    COMMAND_ERROR = 1,
+    COMMAND_FAILURE = 2,
+};
+
+struct CommandOutcome {
+    StringRef rc;       // value for RC (noValue when an RXCMD exit gave none)
+    int condition;      // CommandCondition
+};
+
+// Deliver command to ctx->r.currentEnvironment: the RXCMD exit, then the
+// subcommand handler registered under the environment name, then (for CMD
+// only) the system command processor. Raises only error 48 (failing exit).
+CommandOutcome issueCommand(InvocationContext *ctx, StringRef command);
+
+// The built-in CMD environment: run command (NUL-terminated) with the
+// command processor and wait. Answers its exit status, minus the signal
+// that ended it, or 127 when it could not be started. *failure is set when
+// the answer means the command could not run at all (127, or a signal).
+int runCommandProcessor(InvocationContext *ctx, const char *command, bool *failure);
