@@ -1,6 +1,8 @@
 // Translation: clause shapes, expressions, control structures and keyword
 // instructions, compared cell by cell (see translator_test.h for the notation).
 #include "translator_test.h"
+#include <unistd.h>
+#include "nrexx.h"
 
 using namespace translator_test;
 
@@ -635,6 +637,40 @@ TEST(TranslatorFuzz, RandomBytesNeverCrash) {
         if (t.error) EXPECT_TRUE(t.error == 6 || t.error == 11 || t.error == 30) << t.error;
         else EXPECT_TRUE(t.valid);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A macro added from a source file is translated by this library (RexxStart
+// with the translate-only option) and then runs from the macro space.
+TEST(TranslatorMacro, AddedFromSourceRuns) {
+    char dir[] = "/tmp/nrexx_macro_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string file = std::string(dir) + "/twice.rexx";
+    FILE *f = fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("/* doubles its argument */\nif 0 then 3 = 4\nreturn arg(1) * 2\n", f);
+    fclose(f);
+    ASSERT_EQ(RexxAddMacro("NREXXTWICE", file.c_str(), RXMACRO_SEARCH_BEFORE), (uint32_t)RXMACRO_OK);
+    RXSTRING empty[2] = {{0, nullptr}, {0, nullptr}};
+    char arg[] = "21";
+    RXSTRING args[1] = {{2, arg}};
+    char buf[32];
+    RXSTRING result = {sizeof buf, buf};
+    int16_t retc = 0;
+    EXPECT_EQ(RexxStart(1, args, "NREXXTWICE", empty, nullptr, RXFUNCTION, nullptr, &retc, &result), 0);
+    EXPECT_EQ(std::string(result.strptr, result.strlength), "42");
+    RexxDropMacro("NREXXTWICE");
+    // A source that cannot be translated adds nothing.
+    f = fopen(file.c_str(), "w");
+    fputs("say 'unclosed\n", f);
+    fclose(f);
+    EXPECT_EQ(RexxAddMacro("NREXXBAD", file.c_str(), RXMACRO_SEARCH_BEFORE), (uint32_t)RXMACRO_TRANSLATION_ERROR);
+    EXPECT_EQ(RexxQueryMacro("NREXXBAD", nullptr), (uint32_t)RXMACRO_NOT_FOUND);
+    unlink(file.c_str());
+    rmdir(dir);
 }
 
 }  // namespace
