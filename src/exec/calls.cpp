@@ -71,6 +71,9 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
             ctx->r.routineCallType = callType;
         } else {
             // SIGNAL to a label of this routine: currentCell is the label.
+            // A SIGNAL from a condition raised inside an expression abandons
+            // that expression's operands and calls in progress.
+            releaseEvaluationState(ctx);
             ctx->r.traceIndent = ctx->r.routineBaseIndent;
             ctx->r.nestingDepth = entryDepth;
             ctx->r.image = ctx->p.mainImage;
