@@ -9,10 +9,12 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include "api/platform/clock.h"
 #include "api/platform/devices.h"
 #include "api/platform/files.h"
+#include "api/platform/input.h"
 #include "api/platform/messages.h"
 #include "api/platform/modules.h"
 #include "api/platform/nls.h"
@@ -263,6 +265,56 @@ TEST(PlatformMessages, RetrievalWithInserts) {
     ASSERT_EQ(platformGetMessage(inserts, 2, buf, 12, 41, "REX.MSG", &n), 0);
     EXPECT_EQ(n, 12u);
     EXPECT_EQ(std::string(buf, n), "REX0041E Err");
+}
+
+}  // namespace
+
+namespace {
+
+// Standard input replaced by a pipe holding text, for the life of the object.
+struct PipedInput {
+    int saved;
+    std::thread writer;
+    explicit PipedInput(std::string text) {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        int w = fds[1];
+        writer = std::thread([w, text] {
+            EXPECT_EQ(platformWriteFile(w, text.data(), text.size()), (long)text.size());
+            close(w);
+        });
+        saved = dup(0);
+        dup2(fds[0], 0);
+        close(fds[0]);
+    }
+    ~PipedInput() {
+        writer.join();
+        dup2(saved, 0);
+        close(saved);
+    }
+};
+
+TEST(PlatformInput, LinesAndBytesShareOneBuffer) {
+    std::string big(100000, 'b');
+    PipedInput in("one\r\ntwo\rthree\n\nabcdef" + std::string("\n") + big + "\nlast");
+    const char *line;
+    size_t n;
+    const char *expect[] = {"one", "two", "three", ""};
+    for (const char *e : expect) {
+        ASSERT_TRUE(platformReadInputLine(&line, &n));
+        EXPECT_EQ(std::string(line, n), e);
+    }
+    char buf[4];
+    EXPECT_EQ(platformReadInput(buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "abc");
+    ASSERT_TRUE(platformReadInputLine(&line, &n));
+    EXPECT_EQ(std::string(line, n), "def");
+    ASSERT_TRUE(platformReadInputLine(&line, &n));
+    EXPECT_EQ(n, big.size());  // longer than one buffer fill
+    ASSERT_TRUE(platformReadInputLine(&line, &n));
+    EXPECT_EQ(std::string(line, n), "last");  // no line end, still a line
+    EXPECT_FALSE(platformReadInputLine(&line, &n));
+    EXPECT_EQ(platformReadInput(buf, 3), 0);
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+// Buffered standard input shared by every reader in the process (terminal
+// reads, PULL from an empty queue, the STDIN stream), so that none of them
+// loses what another has read ahead. Standard output is flushed before each
+// read that has to wait for the system.
+#pragma once
+#include <cstddef>
+
+// Next line without its line end (LF, CR LF or CR). *line points into the
+// buffer and stays valid until the next input call. False at the end of the
+// input when nothing is left; a last line without a line end is still a line.
+bool platformReadInputLine(const char **line, size_t *length);
+// Up to n bytes; 0 at the end of the input, -1 on failure.
+long platformReadInput(void *buffer, size_t n);
+// Whether bytes are already buffered (a read would not wait for the system).
+bool platformInputBuffered();
