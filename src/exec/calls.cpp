@@ -15,6 +15,7 @@
 #include "exec/control.h"
 #include "exec/executor.h"
 #include "exec/routines.h"
+#include "host/exits.h"
 
 constexpr ptrdiff_t CELL = CELL_BYTES;
 
@@ -89,7 +90,8 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
     releaseEvaluationState(ctx);
     stringUnshare(ctx, ctx->r.currentEnvironment);
     stringUnshare(ctx, ctx->r.previousEnvironment);
-    if (v < 0) v = -v;  // the termination exit runs here once exits exist
+    if (v < 0 || topLevel) runTermExit(ctx);
+    if (v < 0) v = -v;
 
     if (!topLevel) {
         if (ctx->r.procedureLevel != record->callerState.procedureLevel) leaveProcedureLevel(ctx);

@@ -16,6 +16,8 @@
 #include "exec/signal.h"
 #include "exec/terminal.h"
 #include "exec/unsupported.h"
+#include "host/commands.h"
+#include "host/exits.h"
 
 #define unlikely(x) __builtin_expect(!!(x), 0)
 
@@ -34,15 +36,16 @@ static inline void releaseValue(InvocationContext *ctx, StringRef v) {
 // The slow part of the per-clause checks, reached only when a flag is set.
 static void clauseRequests(InvocationContext *ctx) {
     if (ctx->p.pollExits) {
-        // The halt and trace exits come with the exit machinery; until then a
-        // registered exit list still honours halt requests.
-    } else if (ctx->pendingTraceChange) {
+        pollExitsBeforeClause(ctx);
+        return;
+    }
+    if (ctx->pendingTraceChange) {
         uint8_t change = ctx->pendingTraceChange;
         ctx->pendingTraceChange = 0;
         ctx->r.traceSetting = change == 1 ? (uint16_t)0x8007 : 0;
     }
     if (ctx->haltPending) {
-        ctx->haltPending = 0;
+        acknowledgeHalt(ctx);
         raiseCondition(ctx, COND_HALT, noValue, 4);
     }
 }
@@ -244,7 +247,7 @@ static void setEnvironment(InvocationContext *ctx, StringRef name) {
 static void executeCommand(InvocationContext *ctx) {
     StringRef command = evaluateClauseExpression(ctx);
     stringShare(command);
-    issueCommandUnsupported(ctx, command);
+    finishCommand(ctx, command, sendCommand(ctx, command));
 }
 
 static void executeAddress(InvocationContext *ctx, int code) {
@@ -273,9 +276,10 @@ static void executeAddress(InvocationContext *ctx, int code) {
         ctx->r.currentEnvironment = name;
         StringRef command = evaluateClauseExpression(ctx);
         stringShare(command);
-        issueCommandUnsupported(ctx, command);
+        int condition = sendCommand(ctx, command);
         ctx->r.currentEnvironment = saved;
         stringUnshare(ctx, name);
+        finishCommand(ctx, command, condition);
         return;
     }
     }

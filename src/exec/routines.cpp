@@ -11,6 +11,7 @@
 #include "eval/varpool.h"
 #include "exec/conditions.h"
 #include "exec/unsupported.h"
+#include "host/exits.h"
 #include "translate/image.h"
 #include "translate/loader.h"
 
@@ -87,6 +88,7 @@ static void runTopLevel(InvocationContext *ctx, const char *programName, int32_t
         ctx->r.image = ctx->p.mainImage;
         poolStartProgram(ctx);
         buildSourceString(ctx, callType);
+        runInitExit(ctx);
         ctx->clausesSinceEntry = 1;
         StringRef r;
         callRoutine(ctx, cellAt(ctx->p.mainImage.tokens, 1), &r, 1, callType, argCount, args);

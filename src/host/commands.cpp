@@ -9,6 +9,7 @@
 #include "api/context.h"
 #include "api/platform/output.h"
 #include "api/platform/process.h"
+#include "eval/varpool.h"
 #include "exec/conditions.h"
 #include "host/exits.h"
 #include "nrexx.h"
@@ -177,4 +178,19 @@ CommandOutcome issueCommand(InvocationContext *ctx, StringRef command) {
     deliver(ctx, command, &out);
     ctx->externalCallRecovery = outer;
     return out;
+}
+
+int sendCommand(InvocationContext *ctx, StringRef command) {
+    CommandOutcome out = issueCommand(ctx, command);
+    if (!ctx->debugInputActive) {
+        if (out.rc.isNoValue()) dropSlot(ctx, SLOT_RC);
+        else assignSlot(ctx, SLOT_RC, out.rc);
+    }
+    return out.condition;
+}
+
+void finishCommand(InvocationContext *ctx, StringRef command, int condition) {
+    if (condition == COMMAND_ERROR) raiseCondition(ctx, COND_ERROR, command, 0);
+    else if (condition == COMMAND_FAILURE) raiseCondition(ctx, COND_FAILURE, command, 0);
+    stringUnshare(ctx, command);
 }

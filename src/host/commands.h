@@ -26,3 +26,11 @@ CommandOutcome issueCommand(InvocationContext *ctx, StringRef command);
 // that ended it, or 127 when it could not be started. *failure is set when
 // the answer means the command could not run at all (127, or a signal).
 int runCommandProcessor(InvocationContext *ctx, const char *command, bool *failure);
+
+// A command clause's delivery: issue command (the caller holds a share of
+// it), assign RC unless interactive debug input is being run, and answer the
+// condition to raise.
+int sendCommand(InvocationContext *ctx, StringRef command);
+// Raise ERROR or FAILURE for the command (its description) when condition
+// says so; then give back the caller's share of command.
+void finishCommand(InvocationContext *ctx, StringRef command, int condition);
