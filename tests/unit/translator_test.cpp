@@ -674,3 +674,16 @@ TEST(TranslatorMacro, AddedFromSourceRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TranslatorImage, ClauseLinesFollowTheSource) {
+    Translated t = translateText("/* line 1\n line 2 */ say 1\nsay 2,\n  3\n\n\nx = 1; y = (2,\n)\n");
+    ASSERT_EQ(t.error, 0);
+    EXPECT_EQ(t.cells,
+              "KW_SAY=2 TK_NUMBER\"1\" KW_SAY=3 TK_NUMBER\"2\" TK_BLANK_CONCAT TK_NUMBER\"3\" CL_ASSIGN=7 "
+              "TK_SYMBOL\"x\" TK_NUMBER\"1\" CL_ASSIGN=7 TK_SYMBOL\"y\" TK_LPAREN TK_NUMBER\"2\" TK_RPAREN CL_EOF=7");
+    EXPECT_EQ(t.lines, 8);
+}
+
+}  // namespace
