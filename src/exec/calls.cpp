@@ -30,6 +30,17 @@ static void unshareRoutineStrings(InvocationContext *ctx, RoutineState *r) {
     stringUnshare(ctx, r->currentCondition.description);
 }
 
+// Copy of the per-routine state in 16-byte moves (a string move instruction
+// is slow to start for a block of this size).
+static inline void copyRoutineState(RoutineState *to, const RoutineState *from) {
+    static_assert(sizeof(RoutineState) % 16 == 0 || sizeof(RoutineState) % 8 == 0, "state size");
+    constexpr size_t words = sizeof(RoutineState) / 8;
+    uint64_t *d = (uint64_t *)(void *)to;
+    const uint64_t *s = (const uint64_t *)(const void *)from;
+#pragma GCC unroll 80
+    for (size_t i = 0; i < words; i++) d[i] = s[i];
+}
+
 static void appendPending(RoutineState *r, PendingCondition *list) {
     if (!list) return;
     PendingCondition **tail = &r->pendingConditions;
@@ -44,7 +55,7 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
     if (!topLevel) {
         record = (ActivationRecord *)contextAlloc(ctx, sizeof(ActivationRecord));
         if (!record) raiseError(ctx, 5);
-        std::memcpy(&record->callerState, &ctx->r, sizeof(RoutineState));
+        copyRoutineState(&record->callerState, &ctx->r);
         shareRoutineStrings(&ctx->r);
         setEvaluationAreas(ctx, record->operandStack, record->operatorStack, record->spareArgumentArea);
     }
@@ -97,7 +108,7 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
         if (ctx->r.procedureLevel != record->callerState.procedureLevel) leaveProcedureLevel(ctx);
         int32_t digits = ctx->r.numericDigits;
         unshareRoutineStrings(ctx, &ctx->r);
-        std::memcpy(&ctx->r, &record->callerState, sizeof(RoutineState));
+        copyRoutineState(&ctx->r, &record->callerState);
         if (digits != ctx->r.numericDigits) setNumericDigits(ctx, ctx->r.numericDigits);
         appendPending(&ctx->r, pending);
         contextFree(ctx, record);
