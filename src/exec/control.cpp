@@ -143,6 +143,67 @@ static void assignControl(InvocationContext *ctx, LoopRecord *rec, StringRef val
     rec->lastInteger = integer;
 }
 
+// Text of a whole number into buf (at least 20 bytes); answers its length.
+static size_t integerDigits(int64_t v, char *buf) {
+    char tmp[20];
+    uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+    size_t n = 0;
+    do {
+        tmp[n++] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    size_t len = 0;
+    if (v < 0) buf[len++] = '-';
+    while (n) buf[len++] = tmp[--n];
+    return len;
+}
+
+// The step at the end of a pass of a controlled loop: the control variable's
+// current value plus the BY value, assigned back.
+static void stepControl(InvocationContext *ctx, LoopRecord *rec) {
+    const uint8_t *ctrl = rec->controlVariable;
+    int32_t digits = ctx->r.numericDigits;
+    int64_t next;
+    if (rec->lastAssigned.start && rec->integerStep && fitsDigits(rec->lastInteger, digits) &&
+        fitsDigits(rec->stepInteger, digits) && !__builtin_add_overflow(rec->lastInteger, rec->stepInteger, &next) &&
+        fitsDigits(next, digits)) {
+        // Unchanged since the last step (the record's share keeps the block
+        // from being reused): the integer forms are exact.
+        StringRef cur;
+        if (cellCodeAt(ctrl) == TK_SYMBOL) {
+            cur = slotValue(ctx, cellValueAt(ctrl));
+        } else {
+            ctx->r.currentCell = ctrl;
+            bool had;
+            cur = fetchVariable(ctx, &had);
+        }
+        StringBlock *b = rec->lastAssigned.block;
+        if (cur.block == b && cur.start == rec->lastAssigned.start && b->dataEnd == cur.block->dataEnd) {
+            if (b->shareCount == 2 && cur.start == b->dataStart && b->capacity >= 20) {
+                // Only the variable and this record hold the value: the new
+                // number is written over it, which is the same as assigning.
+                b->dataEnd = b->dataStart + integerDigits(next, b->dataStart);
+                rec->lastInteger = next;
+            } else {
+                StringRef v = wholeNumberToString(ctx, next);
+                assignControl(ctx, rec, v, next, true);
+            }
+            if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", rec->lastAssigned);
+            return;
+        }
+    }
+    ctx->r.currentCell = ctrl;
+    bool had;
+    StringRef cur = fetchVariable(ctx, &had);
+    stringShare(cur);
+    StringRef v = addNumbers(ctx, cur, rec->stepValue);
+    stringUnshare(ctx, cur);
+    int64_t i;
+    bool isInt = smallInteger(ctx, v, &i) && canonicalInteger(v, i);
+    if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", v);
+    assignControl(ctx, rec, v, isInt ? i : 0, isInt);
+}
+
 int executeDoLoop(InvocationContext *ctx, int code) {
     const uint8_t *distanceCell = ctx->r.currentCell;
     const uint8_t *afterLoop = distanceCell + (ptrdiff_t)cellValueAt(distanceCell) * CELL;
@@ -305,28 +366,7 @@ int executeDoLoop(InvocationContext *ctx, int code) {
             ctx->r.currentCell = condition;
             if (truthValue(ctx)) break;
         }
-        if (controlled) {
-            ctx->r.currentCell = rec.controlVariable;
-            bool had;
-            StringRef cur = fetchVariable(ctx, &had);
-            int64_t next;
-            if (rec.lastAssigned.start && cur.block == rec.lastAssigned.block && cur.start == rec.lastAssigned.start &&
-                cur.block->dataEnd == rec.lastAssigned.block->dataEnd && rec.integerStep &&
-                !__builtin_add_overflow(rec.lastInteger, rec.stepInteger, &next) &&
-                fitsDigits(next, ctx->r.numericDigits)) {
-                StringRef v = wholeNumberToString(ctx, next);
-                if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", v);
-                assignControl(ctx, &rec, v, next, true);
-            } else {
-                stringShare(cur);
-                StringRef v = addNumbers(ctx, cur, rec.stepValue);
-                stringUnshare(ctx, cur);
-                int64_t i;
-                bool isInt = smallInteger(ctx, v, &i) && canonicalInteger(v, i);
-                if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", v);
-                assignControl(ctx, &rec, v, isInt ? i : 0, isInt);
-            }
-        }
+        if (controlled) stepControl(ctx, &rec);
     }
 
     releaseRecord(ctx, &rec);

@@ -55,4 +55,9 @@ do i = 1 to 3 for 0; out = 'ran'; end
 say 'for 0:' out '.' i
 do i = '  7 ' to 8; say 'padded' i; end
 do i = 1e1 to 11; say 'exponent' i; end
+/* values taken from the control variable keep their own value */
+do i = 1 to 3; k.i = i; last = i; end
+say 'kept:' k.1 k.2 k.3 last i
+do i = 1 to 3; j = i; i = j; end
+say 'reassigned:' i j
 say 'done'
