@@ -60,7 +60,33 @@ inline void ensureAreas(InvocationContext *ctx) {
 
 // ---- Concatenation and comparison --------------------------------------------------
 
+// Under OPTIONS EXMODE operands are mixed strings: a lead byte of the code
+// page's double-byte ranges takes the next byte with it, and one in the last
+// position makes the string invalid (error 23).
+void requireMixedString(InvocationContext *ctx, StringRef v) {
+    const unsigned char *p = (const unsigned char *)v.data(), *e = p + v.length();
+    const uint8_t *ranges = ctx->dbcsRanges;
+    while (p < e) {
+        bool lead = false;
+        for (int i = 0; i + 1 < (int)sizeof ctx->dbcsRanges && (ranges[i] | ranges[i + 1]); i += 2)
+            if (*p >= ranges[i] && *p <= ranges[i + 1]) {
+                lead = true;
+                break;
+            }
+        if (lead) {
+            if (p + 1 >= e) raiseError(ctx, 23);
+            p += 2;
+        } else {
+            p++;
+        }
+    }
+}
+
 StringRef concatenate(InvocationContext *ctx, StringRef left, StringRef right, bool blank) {
+    if (ctx->r.exmodeActive) {
+        requireMixedString(ctx, left);
+        requireMixedString(ctx, right);
+    }
     size_t ll = left.length(), rl = right.length();
     size_t n = ll + rl + (blank ? 1 : 0);
     StringRef r = stringAlloc(ctx, n);
@@ -103,6 +129,10 @@ int compareNormalText(StringRef left, StringRef right) {
 int compareNormal(InvocationContext *ctx, StringRef left, StringRef right) {
     int c = compareNumbers(ctx, left, right);
     if (c != NOT_A_NUMBER) return c;
+    if (ctx->r.exmodeActive) {
+        requireMixedString(ctx, left);
+        requireMixedString(ctx, right);
+    }
     return compareNormalText(left, right);
 }
 

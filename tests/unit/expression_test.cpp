@@ -237,3 +237,21 @@ TEST_F(Expr, VariablesInExpressions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Expr, ExmodeOperandsMustBeValidMixedStrings) {
+    int32_t whole = lay({"'a'", "||", "'\x81\x40'"});
+    int32_t cut = lay({"'a'", "||", "'\x40\x81'"});
+    int32_t compareCut = lay({"'b'", "<", "'\x81'"});
+    finish();
+    ctx->dbcsRanges[0] = 0x81;
+    ctx->dbcsRanges[1] = 0x9F;
+    EXPECT_EQ(run(cut), "a\x40\x81");  // without EXMODE bytes are bytes
+    ctx->r.exmodeActive = 1;
+    EXPECT_EQ(run(whole), "a\x81\x40");
+    EXPECT_EQ(run(cut), "error 23");
+    EXPECT_EQ(run(compareCut), "error 23");
+}
+
+}  // namespace
