@@ -1,0 +1,1 @@
+say copies('a', 2, 3)

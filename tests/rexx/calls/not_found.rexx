@@ -1,0 +1,1 @@
+say nosuchfunction(1)
