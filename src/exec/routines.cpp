@@ -10,7 +10,6 @@
 #include "eval/expression.h"
 #include "eval/varpool.h"
 #include "exec/conditions.h"
-#include "exec/unsupported.h"
 #include "host/exits.h"
 #include "translate/image.h"
 #include "translate/loader.h"
@@ -45,12 +44,37 @@ static void buildSourceString(InvocationContext *ctx, int32_t callType) {
     ctx->p.sourceString = s;
 }
 
-static void runTopLevel(InvocationContext *ctx, const char *programName, int32_t argCount, StringRef *args,
-                        StringRef *result, int32_t callType) {
+// What a nested external program saves of its caller, with its own work areas.
+struct ProgramSave {
+    RoutineState r;
+    ProgramState p;
+    char programName[sizeof(((InvocationContext *)nullptr)->programName)];
+    StringRef operandStack[27];
+    int32_t operatorStack[27];
+    alignas(8) uint8_t spareArgumentArea[sizeof(((InvocationContext *)nullptr)->spareArgumentArea)];
+};
+
+static void runOneProgram(InvocationContext *ctx, const char *programName, int32_t argCount, StringRef *args,
+                          StringRef *result, int32_t callType, bool nested) {
     *result = noValue;
+    // An external REXX program runs in this context with its own image,
+    // variables and settings; all traps start OFF.
+    ProgramSave *const save = nested ? (ProgramSave *)contextAlloc(ctx, sizeof(ProgramSave)) : nullptr;
+    if (nested) {
+        if (!save) raiseError(ctx, 5);
+        save->r = ctx->r;
+        save->p = ctx->p;
+        std::memcpy(save->programName, ctx->programName, sizeof save->programName);
+        for (int c = 1; c <= 6; c++) ctx->r.conditionTraps[c] = TrapEntry{noValue, 0, 0, 0, 0};
+        ctx->r.currentCondition = ConditionInfo{noValue, 0, 0, 0};
+        ctx->r.callerVariables = nullptr;
+        std::snprintf(ctx->programName, sizeof ctx->programName, "%s", programName);
+        setEvaluationAreas(ctx, save->operandStack, save->operatorStack, save->spareArgumentArea);
+    } else {
+        setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
+        ctx->r.nestingDepth = 0;
+    }
     ctx->r.conditionDispatch = 1;
-    setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
-    ctx->r.nestingDepth = 0;
     ctx->p.setlocalSaved = nullptr;
     ctx->r.procedureLevel = 1;
     ctx->r.activeArgumentBlocks = nullptr;
@@ -102,16 +126,24 @@ static void runTopLevel(InvocationContext *ctx, const char *programName, int32_t
     ctx->r.recoveryPoint = outer;
     setlocalEndProgram(ctx);
     if (ctx->p.variableSlots) poolEndProgram(ctx);
-    emptyFreeStringBlocks(ctx);
+    if (nested) {
+        int32_t digits = ctx->r.numericDigits;
+        ctx->r = save->r;
+        ctx->p = save->p;
+        std::memcpy(ctx->programName, save->programName, sizeof save->programName);
+        if (digits != ctx->r.numericDigits) setNumericDigits(ctx, ctx->r.numericDigits);
+        contextFree(ctx, save);
+    } else {
+        emptyFreeStringBlocks(ctx);
+    }
 }
 
 void runProgram(InvocationContext *ctx, const char *programName, int32_t argCount,
                 StringRef *args, StringRef *result, int32_t callType, int topLevel) {
-    if (!topLevel) unsupportedInstruction(ctx, "calling an external REXX program");
-    runTopLevel(ctx, programName, argCount, args, result, callType);
+    runOneProgram(ctx, programName, argCount, args, result, callType, !topLevel);
 }
 
 void runPreparedProgram(InvocationContext *ctx, int32_t argCount, StringRef *args, StringRef *result,
                         int32_t callType) {
-    runTopLevel(ctx, nullptr, argCount, args, result, callType);
+    runOneProgram(ctx, nullptr, argCount, args, result, callType, false);
 }
