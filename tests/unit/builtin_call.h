@@ -38,6 +38,13 @@ inline BuiltinOutcome callNamed(InvocationContext *ctx, const char *name, const 
     }
     o.noValue = out.isNoValue();
     if (!o.noValue) o.value.assign(out.data(), out.length());
+    // Give the storage back, as the evaluator would after the call.
+    bool view = false;
+    for (size_t i = 0; i < args.size(); i++)
+        if (refs[i].start && out.start && out.block == refs[i].block) view = true;
+    if (out.start && !view && out.block->shareCount == 0) stringRelease(ctx, out.block);
+    for (size_t i = 0; i < args.size(); i++)
+        if (refs[i].start && refs[i].block->shareCount == 0) stringRelease(ctx, refs[i].block);
     return o;
 }
 
