@@ -46,6 +46,9 @@ NREXX_BUILTIN(builtinCondition);
 NREXX_BUILTIN(builtinSymbol);
 NREXX_BUILTIN(builtinValue);
 
+// Error messages.
+NREXX_BUILTIN(builtinErrortext);
+
 // Clock.
 NREXX_BUILTIN(builtinDate);
 NREXX_BUILTIN(builtinTime);

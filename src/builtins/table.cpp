@@ -48,7 +48,7 @@ const BuiltinRow builtinTable[BUILTIN_COUNT] = {
     ROW(builtinDelstr, "DELSTR", 2, 3),
     ROW(builtinDelword, "DELWORD", 2, 3),
     ROW(builtinDigits, "DIGITS", 0, 0),
-    ROW(builtinNotReady, "ERRORTEXT", 1, 1),    // error reporting
+    ROW(builtinErrortext, "ERRORTEXT", 1, 1),
     ROW(builtinForm, "FORM", 0, 0),
     ROW(builtinFormat, "FORMAT", 1, 5),
     ROW(builtinFuzz, "FUZZ", 0, 0),

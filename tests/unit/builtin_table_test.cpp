@@ -50,5 +50,9 @@ TEST(BuiltinDispatch, CountOutsideTheRowIsError40) {
     EXPECT_EQ(callNamed(ctx, "LENGTH", twenty).error, 40);
     EXPECT_EQ(callNamed(ctx, "BEEP", {"440"}, true).error, 40);
     EXPECT_EQ(callNamed(ctx, "RXMESSAGEBOX", {"text"}, true).error, 40);
+    EXPECT_EQ(callNamed(ctx, "ERRORTEXT", {"100"}).error, 40);
+    EXPECT_EQ(callNamed(ctx, "ERRORTEXT", {"-1"}).error, 40);
+    EXPECT_EQ(callNamed(ctx, "ERRORTEXT", {"x"}).error, 26);
+    EXPECT_EQ(callNamed(ctx, "ERRORTEXT", {"99"}).error, 0);
     destroyTestContext(ctx);
 }
