@@ -49,7 +49,24 @@ inline bool parseSmall(const char *p, size_t n, int32_t maxDigits, int64_t *valu
     while (p < e - 1 && *p == '0') p++;
     if (e - p > maxDigits) return false;
     int64_t v = 0;
-    for (const char *q = p; q < e; q++) {
+    const char *q = p;
+    if (e - q >= 8) {
+        // Eight digits at once: check that every byte is a digit, then
+        // combine them pairwise.
+        uint64_t chunk;
+        __builtin_memcpy(&chunk, q, 8);
+        if ((chunk & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL ||
+            ((chunk + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL)
+            return false;
+        chunk -= 0x3030303030303030ULL;
+        chunk = (chunk * 10) + (chunk >> 8);
+        chunk = (((chunk & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+                 (((chunk >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+                32;
+        v = (int64_t)chunk;
+        q += 8;
+    }
+    for (; q < e; q++) {
         unsigned d = (unsigned)(*q - '0');
         if (d > 9) return false;
         v = v * 10 + d;

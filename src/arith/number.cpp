@@ -179,24 +179,33 @@ static const char digitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Write the n low digits of v (n <= 9) ending at end, in 32-bit steps.
+static inline void writeDigits32(char *end, uint32_t v, int n) {
+    while (n >= 2) {
+        unsigned i = (v % 100) * 2;
+        v /= 100;
+        *--end = digitPairs[i + 1];
+        *--end = digitPairs[i];
+        n -= 2;
+    }
+    if (n) *--end = (char)('0' + v % 10);
+}
+
 int integerText(int64_t v, char *buf) {
     int len = integerTextLength(v);
     uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
     if (v < 0) buf[0] = '-';
-    char *p = buf + len;
-    while (u >= 100) {
-        unsigned i = (unsigned)(u % 100) * 2;
-        u /= 100;
-        *--p = digitPairs[i + 1];
-        *--p = digitPairs[i];
+    char *end = buf + len;
+    int digits = len - (v < 0 ? 1 : 0);
+    // Split into groups of eight digits so that each group is written with
+    // 32-bit arithmetic.
+    while (digits > 8) {
+        writeDigits32(end, (uint32_t)(u % 100000000u), 8);
+        u /= 100000000u;
+        end -= 8;
+        digits -= 8;
     }
-    if (u >= 10) {
-        unsigned i = (unsigned)u * 2;
-        *--p = digitPairs[i + 1];
-        *--p = digitPairs[i];
-    } else {
-        *--p = (char)('0' + u);
-    }
+    writeDigits32(end, (uint32_t)u, digits);
     return len;
 }
 
