@@ -321,6 +321,11 @@ void dismantleTree(TailNode *root, Visit visit) {
 void resetTailTree(InvocationContext *ctx, VariableEntry *stem, StringRef v) {
     TailNode *old = stem->tails;
     stem->tails = nullptr;
+    // A variable walk inside this tree goes on with the next entry.
+    if (ctx->poolWalkActive && ctx->poolWalkEntry == stem && ctx->poolWalkNode) {
+        ctx->poolWalkEntry = stem->next;
+        ctx->poolWalkNode = nullptr;
+    }
     dismantleTree(old, [&](TailNode *n) {
         clearValue(ctx, &n->value);
         if (n->callerNode) {

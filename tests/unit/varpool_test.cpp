@@ -377,6 +377,21 @@ TEST_F(Pool, NextVariableWalksTheCurrentLevel) {
     EXPECT_EQ(seen, (std::map<std::string, std::string>{{"X", "1"}, {"S.1", "a"}, {"S.2", "b"}}));
     // The walk starts again after its end.
     EXPECT_TRUE(nextVariable(ctx, &name, &value));
+    // Dropping the stem whose compounds are being walked ends that part of
+    // the walk; the rest of the list is still visited.
+    while (nextVariable(ctx, &name, &value)) {}
+    seen.clear();
+    bool dropped = false;
+    while (nextVariable(ctx, &name, &value) && steps++ < 20) {
+        std::string n = text(name);
+        seen[n] = text(value);
+        if (n.rfind("S.", 0) == 0 && !dropped) {
+            drop(s);
+            dropped = true;
+        }
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(seen.count("X"), 1u);
 }
 
 }  // namespace
