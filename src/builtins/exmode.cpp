@@ -1,6 +1,6 @@
 // The hand-off to the double-byte variants. They come with the double-byte
-// support; until then EXMODE is never set, and reaching here is an internal
-// error rather than a wrong result.
+// support; until then a code page with lead bytes under EXMODE is refused
+// with an internal error rather than given a wrong result.
 #include "builtins/exmode.h"
 #include <cstdio>
 #include "api/context.h"

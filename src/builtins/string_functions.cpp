@@ -90,7 +90,7 @@ NREXX_BUILTIN(builtinCompare) {
 }
 
 NREXX_BUILTIN(builtinCopies) {
-    if (ctx->r.exmodeActive) {
+    if (exmodeVariantNeeded(ctx)) {
         // The variant only checks the string; the copies are made below.
         StringRef ignored = noValue;
         exmodeHandOff(ctx, fn, argCount, args, &ignored);

@@ -258,3 +258,18 @@ TEST(StringBuiltins, TailsAreViewsOthersAreNewStrings) {
     }
     destroyTestContext(ctx);
 }
+
+// Under EXMODE without lead-byte ranges the single-byte results stand; with
+// ranges the double-byte variants (not yet present) are refused, not guessed.
+TEST(StringBuiltins, ExmodeHandOff) {
+    InvocationContext *ctx = makeTestContext();
+    ctx->r.exmodeActive = 1;
+    EXPECT_EQ(callNamed(ctx, "SUBSTR", {"abcdef", "2", "3"}).value, "bcd");
+    EXPECT_EQ(callNamed(ctx, "COPIES", {"ab", "2"}).value, "abab");
+    EXPECT_EQ(callNamed(ctx, "WORDS", {"a b c"}).value, "3");
+    ctx->dbcsRanges[0] = 0x81;
+    ctx->dbcsRanges[1] = 0x9F;
+    EXPECT_EQ(callNamed(ctx, "SUBSTR", {"abcdef", "2", "3"}).error, 49);
+    EXPECT_EQ(callNamed(ctx, "XRANGE", {"a", "c"}).value, "abc");  // no variant
+    destroyTestContext(ctx);
+}
