@@ -1,0 +1,2 @@
+/* A queue name must be a symbol. */
+say rxqueue('Create', 'A B')
