@@ -285,6 +285,56 @@ static void executeAddress(InvocationContext *ctx, int code) {
     }
 }
 
+// ---- TRACE --------------------------------------------------------------------
+
+constexpr uint16_t TRACE_OFF = 0x0000;
+constexpr uint16_t TRACE_NORMAL = 0x0080;
+
+// TRACE applies its setting. Trace output is not produced by this version:
+// the settings that show nothing (Off and Normal) are applied, the others
+// stop with a clear message; a setting that is not one is error 24.
+static void executeTrace(InvocationContext *ctx, int code) {
+    StringRef text;
+    if (code == KW_TRACE) {
+        text = emptyString;
+    } else if (code == CL_TRACE_SETTING) {
+        const uint8_t *cell = ctx->r.currentCell;
+        int c = cellCodeAt(cell);
+        if (c >= TK_HEXSTRING && c <= TK_BINSTRING + 1) cell += CELL;
+        text = runningLiteralCopy(ctx, cellValueAt(cell));
+        ctx->r.currentCell = cell + CELL;
+    } else {
+        text = evaluateClauseExpression(ctx);
+    }
+    const char *p = text.data();
+    size_t n = text.length();
+    size_t i = 0;
+    bool interactive = false;
+    while (i < n && p[i] == '?') {
+        interactive = !interactive;
+        i++;
+    }
+    char first = i < n ? p[i] : 0;
+    if (first >= 'a' && first <= 'z') first = (char)(first - 32);
+    uint16_t setting;
+    if (first == 0 && i == 0) {
+        setting = TRACE_NORMAL;
+    } else if (first == 'O') {
+        setting = TRACE_OFF;
+        interactive = false;
+    } else if (first == 'N') {
+        setting = TRACE_NORMAL;
+    } else if (first == '+' || first == '-' || (first >= '0' && first <= '9') || first == 'A' || first == 'C' ||
+               first == 'E' || first == 'F' || first == 'I' || first == 'L' || first == 'R') {
+        unsupportedInstruction(ctx, "TRACE with a setting that shows trace output");
+    } else {
+        raiseError(ctx, 24);
+    }
+    if (interactive && setting) unsupportedInstruction(ctx, "interactive TRACE");
+    releaseValue(ctx, text);
+    ctx->r.traceSetting = setting;
+}
+
 // ---- SAY ----------------------------------------------------------------------
 
 static void executeSay(InvocationContext *ctx) {
@@ -456,7 +506,8 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
         case CL_TRACE_SETTING:
         case CL_TRACE_EXPR:
         case CL_TRACE_VALUE:
-            unsupportedInstruction(ctx, "TRACE");
+            executeTrace(ctx, code);
+            break;
         default:
             raiseError(ctx, 49);
         }

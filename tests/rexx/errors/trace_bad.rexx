@@ -1,0 +1,5 @@
+trace off
+trace n
+trace
+say 'traced nothing'
+trace 'x'
