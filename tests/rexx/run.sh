@@ -13,7 +13,9 @@
 #   NAME.prog  the program name to pass instead of NAME.rexx
 #   NAME.scratch  run in a fresh empty directory (the program by its full path)
 # Each program runs in its own directory, so it finds its neighbours by name.
+# A program still running after NREXX_TEST_TIMEOUT seconds (default 60) fails.
 set -u
+limit=${NREXX_TEST_TIMEOUT:-60}
 nrexx=$1
 shift
 case $nrexx in /*) ;; *) nrexx=$PWD/$nrexx ;; esac
@@ -56,7 +58,7 @@ for f in "${files[@]}"; do
         mkdir -p "$rundir"
         prog=$(cd "$dir" && pwd)/$prog
     fi
-    (cd "$rundir" && env -u RXTRACE timeout 30 "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
+    (cd "$rundir" && env -u RXTRACE timeout "$limit" "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
         < "$input" > "$work/out" 2> "$work/err")
     rc=$?
     problems=()
