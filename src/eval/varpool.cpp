@@ -497,8 +497,12 @@ void assignStemEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     int16_t level = currentLevel(ctx);
     if (e->setLevel != level && liveAt(e, level)) e->setLevel = level;
     if (e->setLevel == level) {
+        // v may be the value of one of the compounds the reset releases.
+        stringShare(v);
         resetTailTree(ctx, e, v);
-        storeValue(ctx, &e->value, v);
+        StringRef old = e->value;
+        e->value = v;
+        stringUnshare(ctx, old);
         return;
     }
     if (e->ownerLevel != 0) {

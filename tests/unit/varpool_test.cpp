@@ -124,6 +124,16 @@ TEST_F(Pool, StemDefaultsAndDroppedCompounds) {
     assign(s, "new");
     EXPECT_EQ(fetch(a2), "new");
     EXPECT_EQ(fetch(a1), "new");
+    // The stem takes the value of one of its own compounds.
+    assign(a1, std::string(60, 'v'));
+    ctx->r.currentCell = at(a1);
+    StringRef own = fetchVariable(ctx, &had);
+    ctx->r.currentCell = at(s);
+    assignVariable(ctx, own);
+    StringRef reuse = stringAlloc(ctx, 60);  // would reuse a block released too early
+    std::memset(reuse.start, 'X', 60);
+    EXPECT_EQ(fetch(a2), std::string(60, 'v'));
+    assign(s, "new");
     // DROP of the stem removes default and compounds.
     drop(s);
     EXPECT_EQ(fetch(a2, &had), "A.2");
