@@ -23,6 +23,13 @@ static char *terminated(InvocationContext *ctx, const char *p, size_t n) {
     return t;
 }
 
+static bool isLeadByte(const InvocationContext *ctx, unsigned char c) {
+    const uint8_t *r = ctx->dbcsRanges;
+    for (size_t i = 0; i + 1 < sizeof ctx->dbcsRanges && r[i]; i += 2)
+        if (c >= r[i] && c <= r[i + 1]) return true;
+    return false;
+}
+
 static bool equalsIgnoringCase(StringRef s, const char *word) {
     size_t n = std::strlen(word);
     if (s.length() != n) return false;
@@ -95,13 +102,23 @@ NREXX_SYSFUNC(sysFilespec) {
         *result = emptyString;
         return;
     }
-    const char *colon = (const char *)std::memchr(p, ':', n);
-    size_t driveEnd = colon ? (size_t)(colon - p) + 1 : 0;
-    size_t lastSep = 0;  // one past the last ':', '\' or '/'
+    // Under EXMODE the text is a mixed string: the second byte of a
+    // double-byte character is never taken for a separator.
+    bool mixed = ctx->r.exmodeActive && ctx->dbcsRanges[0] != 0;
+    size_t driveEnd = 0;   // one past the first ':'
+    size_t lastSep = 0;    // one past the last ':', '\' or '/'
     size_t lastSlash = 0;  // one past the last '\' or '/'
     for (size_t i = 0; i < n; i++) {
+        if (mixed && isLeadByte(ctx, (unsigned char)p[i])) {
+            if (i + 1 >= n) raiseError(ctx, 23);
+            i++;
+            continue;
+        }
         if (p[i] == '\\' || p[i] == '/') lastSlash = lastSep = i + 1;
-        else if (p[i] == ':') lastSep = i + 1;
+        else if (p[i] == ':') {
+            lastSep = i + 1;
+            if (driveEnd == 0) driveEnd = i + 1;
+        }
     }
     switch (option) {
     case 'D': *result = copyResult(ctx, p, driveEnd); return;

@@ -284,3 +284,18 @@ TEST(SystemFunctions, FilespecBeepValueEnvironmentDirectoryLocal) {
     EXPECT_EQ(ctx->p.setlocalSaved, nullptr);
     destroyTestContext(ctx);
 }
+
+// Under EXMODE the second byte of a double-byte character is no separator.
+TEST(SystemFunctions, FilespecOnMixedStrings) {
+    InvocationContext *ctx = makeTestContext();
+    ctx->r.exmodeActive = 1;
+    ctx->dbcsRanges[0] = 0x81;
+    ctx->dbcsRanges[1] = 0x9F;
+    const std::string name = std::string("C:\\A\\\x81\\B");
+    EXPECT_EQ(callNamed(ctx, "FILESPEC", {"N", name}, true).value, "\x81\\B");
+    EXPECT_EQ(callNamed(ctx, "FILESPEC", {"P", name}, true).value, "\\A\\");
+    EXPECT_EQ(callNamed(ctx, "FILESPEC", {"N", std::string("AB\x81")}, true).error, 23);
+    ctx->r.exmodeActive = 0;
+    EXPECT_EQ(callNamed(ctx, "FILESPEC", {"N", name}, true).value, "B");
+    destroyTestContext(ctx);
+}
