@@ -3,6 +3,7 @@
 // system exit, halt and trace requests from other threads, nested RexxStart.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <csignal>
 #include <sys/syscall.h>
 #include <atomic>
 #include <chrono>
@@ -698,6 +699,84 @@ TEST_F(HostApi, RegisteredFunctionsInLibraryForm) {
     for (const char *bad : {"x = rxfuncadd('A', 'B')", "x = rxfuncadd('A', , 'C')", "x = rxfuncdrop()",
                             "x = rxfuncquery(, )"})
         EXPECT_EQ(runProgram(bad).code, -40) << bad;
+}
+
+}  // namespace
+
+// ---- A second break abandons a handler ---------------------------------------------
+
+namespace {
+
+std::atomic<int> abandonedReturns;
+
+uint32_t breakTwiceHandler(PRXSTRING, uint16_t *flags, PRXSTRING retstr) {
+    raise(SIGINT);  // the first break only sets the halt
+    raise(SIGINT);  // the second leaves the handler
+    abandonedReturns++;
+    *flags = 0;
+    retstr->strlength = 0;
+    return 0;
+}
+
+uint32_t breakTwiceFunction(const char *, uint32_t, PRXSTRING, const char *, PRXSTRING retstr) {
+    raise(SIGINT);
+    raise(SIGINT);
+    abandonedReturns++;
+    retstr->strlength = 0;
+    return 0;
+}
+
+// Keeps the program running after the breaks so that RC can be seen.
+int32_t ignoreHalt(int32_t, int32_t sub, PEXIT) { return RXEXIT_HANDLED; }
+
+TEST_F(HostApi, SecondBreakAbandonsHandlerOrFunction) {
+    abandonedReturns = 0;
+    RexxRegisterSubcomExe("BREAKER", breakTwiceHandler, nullptr);
+    RexxRegisterFunctionExe("BREAKFN", breakTwiceFunction);
+    RexxRegisterExitExe("NOHALT", ignoreHalt, nullptr);
+    RXSYSEXIT list[] = {{"TESTSIO", RXSIO}, {"NOHALT", RXHLT}, {nullptr, RXENDLST}};
+    Outcome r = runProgram("address BREAKER 'x'; say rc\n", list);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(sayLines, "95\n");
+    // Without a halt exit the pending halt stops the program after the command.
+    r = runProgram("address BREAKER 'x'; say rc\n", sioOnly);
+    EXPECT_EQ(r.code, -4);
+    // An abandoned function call is an incorrect call.
+    r = runProgram("x = breakfn()\n", list);
+    EXPECT_EQ(r.code, -40);
+    EXPECT_EQ(abandonedReturns.load(), 0);
+    RexxDeregisterSubcom("BREAKER", nullptr);
+    RexxDeregisterFunction("BREAKFN");
+    RexxDeregisterExit("NOHALT", nullptr);
+}
+
+// ---- The macro space in the external-routine order ------------------------------
+
+uint32_t registeredMacroName(const char *, uint32_t, PRXSTRING, const char *, PRXSTRING retstr) {
+    std::memcpy(retstr->strptr, "registered", 10);
+    retstr->strlength = 10;
+    return 0;
+}
+
+TEST_F(HostApi, MacroSpaceBeforeAndAfter) {
+    char path[] = "/tmp/nrexx_macro_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const char source[] = "return 'macro' arg(1)\n";
+    ASSERT_EQ(write(fd, source, sizeof source - 1), (ssize_t)(sizeof source - 1));
+    close(fd);
+    RexxRegisterFunctionExe("SHADOWED", registeredMacroName);
+    RexxRegisterFunctionExe("NOTSHADOWED", registeredMacroName);
+    ASSERT_EQ(RexxAddMacro("SHADOWED", path, RXMACRO_SEARCH_BEFORE), 0u);
+    ASSERT_EQ(RexxAddMacro("NOTSHADOWED", path, RXMACRO_SEARCH_AFTER), 0u);
+    ASSERT_EQ(RexxAddMacro("LASTRESORT", path, RXMACRO_SEARCH_AFTER), 0u);
+    Outcome r = runProgram("say shadowed(1); say notshadowed(2); say lastresort(3)\n", sioOnly);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(sayLines, "macro 1\nregistered\nmacro 3\n");
+    for (const char *n : {"SHADOWED", "NOTSHADOWED", "LASTRESORT"}) RexxDropMacro(n);
+    RexxDeregisterFunction("SHADOWED");
+    RexxDeregisterFunction("NOTSHADOWED");
+    unlink(path);
 }
 
 }  // namespace

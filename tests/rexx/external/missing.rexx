@@ -1,0 +1,1 @@
+say no_such_routine_anywhere()
