@@ -288,6 +288,41 @@ TEST(RexxStart, RunsFromTheMacroSpace) {
     EXPECT_EQ(RexxStart(1, args, "NREXXTESTMAC", empty, nullptr, RXFUNCTION, nullptr, &retc, &result), -3);
 }
 
+// A subcommand handler that runs a second program on the same thread.
+int nestedLiveCount = 0;
+bool outerWasStatic = false;
+uint32_t nestingHandler(PRXSTRING command, uint16_t *flags, PRXSTRING retstr) {
+    outerWasStatic = isStaticContext(findContext(0, 0));
+    std::string inner = "return 40 + " + std::string(command->strptr, command->strlength);
+    RXSTRING instore[2] = {{(uint32_t)inner.size(), inner.data()}, {0, nullptr}};
+    int16_t retc = 0;
+    char buf[16];
+    RXSTRING result = {sizeof buf, buf};
+    int32_t rc = RexxStart(0, nullptr, "INNER", instore, nullptr, RXFUNCTION, nullptr, &retc, &result);
+    nestedLiveCount = liveContextCount();
+    RexxFreeMemory(instore[1].strptr);
+    *flags = 0;
+    retstr->strptr = nullptr;
+    retstr->strlength = 0;
+    return rc == 0 && std::string(buf, result.strlength) == "42" ? (uint32_t)retc : 999;
+}
+
+TEST(RexxStart, NestedCallFromAHandler) {
+    ASSERT_EQ(RexxRegisterSubcomExe("NESTENV", nestingHandler, nullptr), 0u);
+    char source[] = "address NESTENV '2'\nreturn 'outer' rc";
+    RXSTRING instore[2] = {{(uint32_t)std::strlen(source), source}, {0, nullptr}};
+    int16_t retc;
+    char buf[32];
+    RXSTRING result = {sizeof buf, buf};
+    EXPECT_EQ(RexxStart(0, nullptr, "OUTER", instore, nullptr, RXFUNCTION, nullptr, &retc, &result), 0);
+    EXPECT_EQ(std::string(result.strptr, result.strlength), "outer 42");
+    EXPECT_TRUE(outerWasStatic);
+    EXPECT_EQ(nestedLiveCount, 1);  // the inner context was gone again before the handler returned
+    EXPECT_EQ(liveContextCount(), 0);
+    RexxFreeMemory(instore[1].strptr);
+    RexxDeregisterSubcom("NESTENV", nullptr);
+}
+
 TEST(RexxStart, ConcurrentCallsShareNothing) {
     int64_t reserved = platformMemoryCounts.segmentsReserved.load();
     int64_t released = platformMemoryCounts.segmentsReleased.load();
