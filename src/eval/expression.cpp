@@ -300,9 +300,18 @@ StringRef evaluateTerm(InvocationContext *ctx) {
     const uint8_t *cell = ctx->r.currentCell;
     int code = cellCodeAt(cell);
     switch (code) {
+    case TK_SYMBOL: {
+        // The common case inline: a simple variable with a value here.
+        const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(cell)];
+        if (e->setLevel == ctx->r.procedureLevel && !tracingIntermediates(ctx)) {
+            ctx->r.currentCell = cell + CELL_BYTES;
+            return e->value;
+        }
+        bool had;
+        return fetchVariable(ctx, &had);
+    }
     case TK_STEM:
     case TK_STEM_BYNAME:
-    case TK_SYMBOL:
     case TK_SYMBOL_BYNAME:
     case TK_COMPOUND:
     case TK_COMPOUND_BYNAME: {
