@@ -77,6 +77,48 @@ struct StartMap {
     bool has(int32_t i) const { return bits[i >> 3] & (1u << (i & 7)); }
 };
 
+// Width of the operand unit starting at cell i (0 when none starts there);
+// *name says whether it is a literal-indexed name (a cell or a string pair).
+int32_t operandUnit(const uint8_t *tokens, int32_t i, bool *name) {
+    const uint16_t code = cellCode(tokens, i);
+    *name = false;
+    switch (kindOf(code)) {
+    case K_LITERAL: *name = true; return 1;
+    case K_STRING_PAIR: *name = true; return 2;
+    case K_VARIABLE: return 1;
+    case K_COMPOUND: return cellValue(tokens, i) >= 3 ? cellValue(tokens, i) : 0;
+    default: return 0;
+    }
+}
+
+inline bool isReference(uint16_t code) { return code >= REF_NOT_FOUND && code <= REF_EXTERNAL; }
+
+// A call or signal head, or a function-call marker, is followed by its name
+// and the name's reference cell, so that code reading them by position stays
+// inside the image (cells up to N + 1 exist). Heads standing after a deferred
+// clause error may carry anything, since the error is raised first. n is the
+// cell count; the cells themselves are checked by the walk.
+bool callShapeOk(const uint8_t *tokens, int32_t n, int32_t i, uint16_t code, bool afterClauseError) {
+    bool name;
+    if (code == TK_CALL_SYMBOL || code == TK_CALL_STRING) {
+        int32_t w = operandUnit(tokens, i + 1, &name);
+        if (w == 0 || i + w >= n) return false;
+        return !name || isReference(cellCode(tokens, i + 1 + w));
+    }
+    // After a clause error anything may follow; a CALL's arguments are then
+    // read from i + 3, which must still be a cell of the image.
+    if (afterClauseError) return code != CL_CALL || i + 2 <= n;
+    int32_t w = operandUnit(tokens, i + 1, &name);
+    if (!name || i + 1 + w >= n) return false;
+    int32_t next = i + 1 + w;
+    if ((code == CL_CALL_ON || code == CL_SIGNAL_ON) && cellCode(tokens, next) == KW_NAME) {
+        w = operandUnit(tokens, next + 1, &name);
+        if (!name || next + 1 + w >= n) return false;
+        next += 1 + w;
+    }
+    return isReference(cellCode(tokens, next));
+}
+
 }  // namespace
 
 bool validatePool(const uint8_t *pool, size_t size, bool variableBuffer) {
@@ -134,6 +176,7 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
     if (!starts.bits) return false;
     bool ok = true;
     bool previousIsName = false;   // the cell before is a literal-indexed name cell
+    bool previousIsClauseError = false;   // the unit before is a CL_ERROR pair
     int32_t i = 1;
     while (ok && i <= n) {
         const uint16_t code = cellCode(tokens, i);
@@ -145,6 +188,9 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
         case K_PLAIN:
             // Every loop head but a plain DO is followed by its distance cell.
             if (code >= CL_DO_FOREVER && code <= CL_DO_COUNT) ok = cellCode(tokens, i + 1) == TK_COND_END;
+            else if (code == TK_CALL_SYMBOL || code == TK_CALL_STRING || code == CL_CALL || code == CL_SIGNAL ||
+                     code == CL_CALL_ON || code == CL_SIGNAL_ON)
+                ok = callShapeOk(tokens, n, i, code, previousIsClauseError);
             break;
         case K_LITERAL:
             ok = inRange(value, 1, nLit);
@@ -216,6 +262,7 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
             break;
         }
         previousIsName = isName;
+        previousIsClauseError = code == CL_ERROR;
         i += width;
     }
     ok = ok && i == n + 1 && expectedLabel == 0;

@@ -247,3 +247,68 @@ TEST_F(Loading, MacroSpaceImageIsUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Images that pass validation, however odd, must run without crashing: take
+// a translated program, change cells at random, and run every variant that
+// validates as a caller's in-store image.
+TEST_F(Loading, ValidatedVariantsRunWithoutCrashing) {
+    const char *source =
+        "x = 'abc' || 12 + 3\n"
+        "if x > 5 then y = length(x); else y = substr(x, 2)\n"
+        "select\n when y = 1 then z = 'one'\n otherwise z = reverse(y)\nend\n"
+        "call sub 7\n"
+        "a.b.1 = z; drop q\n"
+        "parse value x with p1 2 p2\n"
+        "numeric digits 12\n"
+        "return z result p1 p2 a.b.1\n"
+        "sub: return arg(1) * 2\n";
+    ProgramImage im{};
+    ASSERT_TRUE(translateText(source, &im));
+    const int32_t n = imageCellCount(im.tokens);
+    static const uint16_t codes[] = {KW_SAY, KW_NOP, KW_IF, KW_END, KW_RETURN, KW_EXIT, TK_PLUS, TK_CONCAT,
+                                     TK_LPAREN, TK_RPAREN, TK_COMMA, TK_SYMBOL, TK_STRING, TK_NUMBER,
+                                     TK_STEM, CL_ASSIGN, CL_JUMP, CL_CALL, CL_SIGNAL, KW_WHEN, KW_THEN,
+                                     CL_THEN_END, CL_ELSE_END, REF_BUILTIN, REF_LABEL, REF_EXTERNAL,
+                                     KW_PARSE, KW_WITH, KW_VALUE, TK_ERROR, CL_ERROR, KW_SELECT,
+                                     KW_OTHERWISE, CL_DIGITS, TK_CALL_SYMBOL, TK_COND_END};
+    const char *seed = std::getenv("NREXX_FUZZ_SEED");
+    const int rounds = std::getenv("NREXX_FUZZ_ROUNDS") ? std::atoi(std::getenv("NREXX_FUZZ_ROUNDS")) : 4000;
+    std::mt19937 rng(seed ? (unsigned)std::atoi(seed) : 2024u);
+    int stderrCopy = dup(2);
+    FILE *null = std::fopen("/dev/null", "w");
+    dup2(fileno(null), 2);
+    int ran = 0;
+    for (int round = 0; round < rounds; round++) {
+        std::vector<uint8_t> t(im.tokens, im.tokens + im.tokensSize);
+        int changes = 1 + (int)(rng() % 3);
+        for (int k = 0; k < changes; k++) {
+            int32_t i = 1 + (int32_t)(rng() % (uint32_t)(n - 1));
+            if (rng() % 2) writeU16(cellAt(t.data(), i) + 4, codes[rng() % (sizeof codes / sizeof codes[0])]);
+            else writeI32(cellAt(t.data(), i), rng() % 8 ? (int32_t)(rng() % 12) : (int32_t)rng());
+        }
+        if (!validateImage(t.data(), t.size(), im.literals, im.literalsSize, im.variables, im.variablesSize))
+            continue;
+        ProgramImage variant = im;
+        variant.tokens = t.data();
+        size_t length;
+        char *block = buildInStoreImage(ctx, &variant, &length);
+        ASSERT_NE(block, nullptr);
+        RXSTRING instore[2] = {{(uint32_t)std::strlen(source), (char *)source}, {(uint32_t)length, block}};
+        RXSTRING result{0, nullptr};
+        int16_t retc = 0;
+        RexxStart(0, nullptr, "VARIANT", instore, nullptr, RXFUNCTION, nullptr, &retc, &result);
+        if (result.strptr) RexxFreeMemory(result.strptr);
+        if (instore[1].strptr != block) RexxFreeMemory(instore[1].strptr);
+        std::free(block);
+        ran++;
+    }
+    std::fflush(stderr);
+    dup2(stderrCopy, 2);
+    close(stderrCopy);
+    std::fclose(null);
+    EXPECT_GT(ran, 100) << ran;
+}
+
+}  // namespace
