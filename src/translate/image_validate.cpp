@@ -77,14 +77,26 @@ struct StartMap {
     bool has(int32_t i) const { return bits[i >> 3] & (1u << (i & 7)); }
 };
 
+// Names laid as names (routine, label and condition names) take the codes
+// one above the operand codes.
+inline bool isNameCode(uint16_t code) {
+    switch (code) {
+    case TK_STEM_BYNAME: case TK_SYMBOL_BYNAME: case TK_NUMBER_BYNAME: case TK_CONSTANT_BYNAME:
+    case TK_INVALID_BYNAME: case TK_STRING_BYNAME: case TK_HEXSTRING_BYNAME: case TK_BINSTRING_BYNAME:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Width of the operand unit starting at cell i (0 when none starts there);
-// *name says whether it is a literal-indexed name (a cell or a string pair).
+// *name says whether it is laid as a name (a cell or a string pair).
 int32_t operandUnit(const uint8_t *tokens, int32_t i, bool *name) {
     const uint16_t code = cellCode(tokens, i);
-    *name = false;
+    *name = isNameCode(code);
     switch (kindOf(code)) {
-    case K_LITERAL: *name = true; return 1;
-    case K_STRING_PAIR: *name = true; return 2;
+    case K_LITERAL: return 1;
+    case K_STRING_PAIR: return 2;
     case K_VARIABLE: return 1;
     case K_COMPOUND: return cellValue(tokens, i) >= 3 ? cellValue(tokens, i) : 0;
     default: return 0;
@@ -94,27 +106,37 @@ int32_t operandUnit(const uint8_t *tokens, int32_t i, bool *name) {
 inline bool isReference(uint16_t code) { return code >= REF_NOT_FOUND && code <= REF_EXTERNAL; }
 
 // A call or signal head, or a function-call marker, is followed by its name
-// and the name's reference cell, so that code reading them by position stays
+// and the name's reference cell (a marker laid in the rest of a clause in
+// error is followed by an ordinary operand and no reference), so that code reading them by position stays
 // inside the image (cells up to N + 1 exist). Heads standing after a deferred
 // clause error may carry anything, since the error is raised first. n is the
 // cell count; the cells themselves are checked by the walk.
+// Deferred errors of a name (a bad hexadecimal string) stand before it.
+int32_t skipErrorPairs(const uint8_t *tokens, int32_t n, int32_t i) {
+    while (i + 1 < n && cellCode(tokens, i) == TK_ERROR && cellCode(tokens, i + 1) == TK_ERROR) i += 2;
+    return i;
+}
+
 bool callShapeOk(const uint8_t *tokens, int32_t n, int32_t i, uint16_t code, bool afterClauseError) {
     bool name;
     if (code == TK_CALL_SYMBOL || code == TK_CALL_STRING) {
-        int32_t w = operandUnit(tokens, i + 1, &name);
-        if (w == 0 || i + w >= n) return false;
-        return !name || isReference(cellCode(tokens, i + 1 + w));
+        int32_t at = skipErrorPairs(tokens, n, i + 1);
+        int32_t w = operandUnit(tokens, at, &name);
+        if (w == 0 || at + w >= n) return false;
+        return !name || isReference(cellCode(tokens, at + w));
     }
     // After a clause error anything may follow; a CALL's arguments are then
     // read from i + 3, which must still be a cell of the image.
     if (afterClauseError) return code != CL_CALL || i + 2 <= n;
-    int32_t w = operandUnit(tokens, i + 1, &name);
-    if (!name || i + 1 + w >= n) return false;
-    int32_t next = i + 1 + w;
+    int32_t at = skipErrorPairs(tokens, n, i + 1);
+    int32_t w = operandUnit(tokens, at, &name);
+    if (!name || at + w >= n) return false;
+    int32_t next = at + w;
     if ((code == CL_CALL_ON || code == CL_SIGNAL_ON) && cellCode(tokens, next) == KW_NAME) {
-        w = operandUnit(tokens, next + 1, &name);
-        if (!name || next + 1 + w >= n) return false;
-        next += 1 + w;
+        at = skipErrorPairs(tokens, n, next + 1);
+        w = operandUnit(tokens, at, &name);
+        if (!name || at + w >= n) return false;
+        next = at + w;
     }
     return isReference(cellCode(tokens, next));
 }
