@@ -224,6 +224,7 @@ struct PoolCall {
     InvocationContext *ctx;
     SHVBLOCK *first;
     uint16_t savedTrace;
+    uint8_t savedDispatch;
     int32_t savedError;
     RecoveryPoint *savedRecovery;
     uint32_t result;
@@ -250,10 +251,14 @@ extern "C" NREXX_API uint32_t RexxVariablePool(PSHVBLOCK request) {
     call.ctx = ctx;
     call.first = request;
     call.savedTrace = ctx->r.traceSetting;
+    call.savedDispatch = ctx->r.conditionDispatch;
     call.savedError = ctx->errorNumber;
     call.savedRecovery = ctx->r.recoveryPoint;
     call.result = 0;
+    // Pool operations are never traced and raise no conditions: an error
+    // comes back to this call's own recovery point.
     ctx->r.traceSetting = 0;
+    ctx->r.conditionDispatch = 0;
     RecoveryPoint point;
     ctx->r.recoveryPoint = &point;
     if (setRecovery(point) != 0) {
@@ -266,6 +271,7 @@ extern "C" NREXX_API uint32_t RexxVariablePool(PSHVBLOCK request) {
         runChain(&call);
     }
     ctx->r.traceSetting = call.savedTrace;
+    ctx->r.conditionDispatch = call.savedDispatch;
     ctx->r.recoveryPoint = call.savedRecovery;
     ctx->errorNumber = call.savedError;
     unlockLibrary();

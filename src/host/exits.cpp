@@ -54,9 +54,12 @@ int callExit(InvocationContext *ctx, int code, int subfunction, void *block, Str
     ctx->resultValue = noValue;
     uint8_t savedAccess = ctx->poolAccess;
     ctx->poolAccess = ctx->exitPoolAccess[code];
-    // Host code sees the output written so far.
-    platformFlushOutput();
-    if (ctx->streamsReady) flushAllStreams(ctx);
+    // Host code sees the output written so far (the halt and trace polls
+    // run before every clause and leave output alone).
+    if (code != RXHLT && code != RXTRC) {
+        platformFlushOutput();
+        if (ctx->streamsReady) flushAllStreams(ctx);
+    }
     int32_t answer = RexxCallExit(name, nullptr, code, subfunction, (PEXIT)block);
     ctx->poolAccess = savedAccess;
     ctx->poolWalkActive = 0;
