@@ -224,8 +224,27 @@ StringRef divideOperands(InvocationContext *ctx, int32_t op, DecimalOperand *a, 
     return formatResult(ctx, op, &res);
 }
 
-// Division of plain decimals whose exact quotient ends within DIGITS digits:
-// the long division then produces exactly those digits.
+// The first DIGITS + 1 significant digits of x / y (DIGITS <= 17) by one
+// 128-bit division, with the exponent of the last of them.
+bool leadingQuotient(int32_t digits, uint64_t x, uint64_t y, uint64_t *q, int64_t *shift) {
+    if (digits > 17) return false;
+    const int s = digits + 1 - decimalDigits(x) + decimalDigits(y);  // >= 2
+    unsigned __int128 scale = 1;
+    for (int left = s; left > 0; left -= 18) scale *= (uint64_t)powersOfTen[left > 18 ? 18 : left];
+    unsigned __int128 quotient = ((unsigned __int128)x * scale) / y;
+    int64_t used = s;
+    if (quotient >= (unsigned __int128)powersOfTen[digits + 1]) {
+        quotient /= 10;
+        used--;
+    }
+    *q = (uint64_t)quotient;
+    *shift = used;
+    return true;
+}
+
+// Division of plain decimals. When the exact quotient ends within DIGITS
+// digits the long division produces exactly those digits; otherwise it
+// produces the first DIGITS + 1 digits, which one 128-bit division gives.
 bool scaledDivide(InvocationContext *ctx, StringRef left, StringRef right, StringRef *out) {
     Scaled a, b;
     if (!smallDecimal(ctx, left, &a) || !smallDecimal(ctx, right, &b) || b.mantissa == 0) return false;
@@ -233,8 +252,11 @@ bool scaledDivide(InvocationContext *ctx, StringRef left, StringRef right, Strin
         *out = stringFromBytes(ctx, "0", 1);
         return true;
     }
-    uint64_t x = (uint64_t)(a.mantissa < 0 ? -a.mantissa : a.mantissa);
-    uint64_t y = (uint64_t)(b.mantissa < 0 ? -b.mantissa : b.mantissa);
+    const bool negative = (a.mantissa < 0) != (b.mantissa < 0);
+    const int32_t digits = ctx->r.numericDigits;
+    const uint64_t x0 = (uint64_t)(a.mantissa < 0 ? -a.mantissa : a.mantissa);
+    const uint64_t y0 = (uint64_t)(b.mantissa < 0 ? -b.mantissa : b.mantissa);
+    uint64_t x = x0, y = y0;
     uint64_t g = x, h = y;
     while (h) {
         uint64_t t = g % h;
@@ -253,26 +275,38 @@ bool scaledDivide(InvocationContext *ctx, StringRef left, StringRef right, Strin
         y /= 5;
         fives++;
     }
-    if (y != 1) return false;
     const int shift = twos > fives ? twos : fives;
-    if (shift > 18) return false;
-    // x * 10^shift / (2^twos * 5^fives) = x * 2^(shift - twos) * 5^(shift - fives)
-    uint64_t q = x;
-    for (int i = twos; i < shift; i++)
-        if (__builtin_mul_overflow(q, (uint64_t)2, &q)) return false;
-    for (int i = fives; i < shift; i++)
-        if (__builtin_mul_overflow(q, (uint64_t)5, &q)) return false;
-    int64_t exponent = a.exponent - b.exponent - shift;
-    while (q % 10 == 0) {
-        q /= 10;
-        exponent++;
+    if (y == 1 && shift <= 18) {
+        // x * 10^shift / (2^twos * 5^fives) = x * 2^(shift - twos) * 5^(shift - fives)
+        uint64_t q = x;
+        bool fitsWord = true;
+        for (int i = twos; i < shift && fitsWord; i++)
+            if (__builtin_mul_overflow(q, (uint64_t)2, &q)) fitsWord = false;
+        for (int i = fives; i < shift && fitsWord; i++)
+            if (__builtin_mul_overflow(q, (uint64_t)5, &q)) fitsWord = false;
+        if (fitsWord) {
+            int64_t exponent = a.exponent - b.exponent - shift;
+            while (q % 10 == 0) {
+                q /= 10;
+                exponent++;
+            }
+            if (q <= (uint64_t)digitLimit(digits)) {
+                const int64_t adjusted = exponent + integerTextLength((int64_t)q) - 1;
+                if (adjusted > MAX_EXPONENT || exponent < -MAX_EXPONENT) return false;
+                *out = scaledResult(ctx, negative ? -(int64_t)q : (int64_t)q, exponent);
+                return true;
+            }
+        }
     }
-    const int32_t digits = ctx->r.numericDigits;
-    if (q > (uint64_t)digitLimit(digits)) return false;
-    const int64_t adjusted = exponent + integerTextLength((int64_t)q) - 1;
-    if (adjusted > MAX_EXPONENT || exponent < -MAX_EXPONENT) return false;
-    const bool negative = (a.mantissa < 0) != (b.mantissa < 0);
-    *out = scaledResult(ctx, negative ? -(int64_t)q : (int64_t)q, exponent);
+    uint64_t q;
+    int64_t used;
+    if (!leadingQuotient(digits, x0, y0, &q, &used)) return false;
+    uint8_t buf[24];
+    DecimalOperand res;
+    integerOperand((int64_t)q, buf, &res);
+    res.sign = negative ? -1 : 1;
+    res.exponent = a.exponent - b.exponent - used;
+    *out = formatResult(ctx, ARITH_DIVIDE, &res);
     return true;
 }
 

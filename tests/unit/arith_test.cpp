@@ -1,6 +1,7 @@
 // Decimal arithmetic: operators, comparison, formatting, whole numbers.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <random>
 #include <string>
 #include "arith/arith.h"
 #include "arith/arith_internal.h"
@@ -338,6 +339,29 @@ TEST(Arith, DecimalFastPathMatchesGeneralPath) {
                 }
             }
         }
+    }
+}
+
+// Random plain decimals through every operator: the 64-bit paths against
+// the decimal path.
+TEST(Arith, RandomOperandsMatchGeneralPath) {
+    Arith t;
+    std::mt19937_64 rng(20261222);
+    const char *ops[] = {"+", "-", "*", "/", "%", "//", "cmp"};
+    for (int iter = 0; iter < 20000; iter++) {
+        int digits = 1 + (int)(rng() % 20);
+        auto number = [&] {
+            int n = 1 + (int)(rng() % (digits < 18 ? digits : 18));
+            std::string s;
+            for (int i = 0; i < n; i++) s += (char)('0' + rng() % 10);
+            if (rng() % 2 && n > 1) s.insert(1 + rng() % (n - 1), ".");
+            if (rng() % 3 == 0) s.insert(0, "-");
+            return s;
+        };
+        std::string a = number(), b = number();
+        const char *op = ops[rng() % 7];
+        EXPECT_EQ(t.run(digits, a, op, b), t.run(digits, a + " ", op, b))
+            << "DIGITS " << digits << ": " << a << " " << op << " " << b;
     }
 }
 
