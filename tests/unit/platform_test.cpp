@@ -196,6 +196,23 @@ TEST(PlatformDevices, ClockToneAndKeyboard) {
     EXPECT_EQ(ranges[0], 0);  // no double-byte locale is installed here
 }
 
+TEST(PlatformNls, CodePagesFromCodesets) {
+    struct Case { const char *codeset; uint32_t page; uint8_t ranges[5]; };
+    const Case cases[] = {
+        {"SHIFT_JIS", 932, {0x81, 0x9f, 0xe0, 0xfc, 0}}, {"cp932", 932, {0x81, 0x9f, 0xe0, 0xfc, 0}},
+        {"GBK", 936, {0x81, 0xfe, 0}}, {"GB2312", 936, {0x81, 0xfe, 0}}, {"BIG5", 938, {0x81, 0xfe, 0}},
+        {"EUC-KR", 934, {0x81, 0xfe, 0}}, {"CP949", 934, {0x81, 0xfe, 0}},
+        {"UTF-8", 1208, {0}}, {"ANSI_X3.4-1968", 850, {0}}, {"ISO-8859-1", 850, {0}},
+    };
+    for (const Case &c : cases) {
+        uint8_t ranges[16];
+        std::memset(ranges, 0xee, sizeof ranges);
+        EXPECT_EQ(platformCodePageOf(c.codeset, ranges), c.page) << c.codeset;
+        EXPECT_EQ(std::memcmp(ranges, c.ranges, sizeof c.ranges), 0) << c.codeset;
+        for (int i = 5; i < 16; i++) EXPECT_EQ(ranges[i], 0) << c.codeset;
+    }
+}
+
 TEST(PlatformModules, LoadsByNameForms) {
     void *m = platformLoadModule("nrexxtestmod");  // libnrexxtestmod.so on the library path
     ASSERT_NE(m, nullptr);

@@ -52,8 +52,11 @@ const char *currentCodeset() {
 }  // namespace
 
 uint32_t platformCodePage(uint8_t ranges[16]) {
+    return platformCodePageOf(currentCodeset(), ranges);
+}
+
+uint32_t platformCodePageOf(const char *codeset, uint8_t ranges[16]) {
     std::memset(ranges, 0, 16);
-    const char *codeset = currentCodeset();
     if (codeset) {
         for (const CodesetRow &row : codesetRows) {
             for (const char *name : row.names) {
