@@ -780,3 +780,37 @@ TEST_F(HostApi, MacroSpaceBeforeAndAfter) {
 }
 
 }  // namespace
+
+namespace {
+
+void (*handlerSeen)(int);
+
+uint32_t sigactionProbe(PRXSTRING, uint16_t *flags, PRXSTRING retstr) {
+    struct sigaction now;
+    sigaction(SIGINT, nullptr, &now);
+    handlerSeen = now.sa_handler;
+    *flags = 0;
+    retstr->strlength = 0;
+    return 0;
+}
+
+void hostBreakHandler(int) {}
+
+TEST_F(HostApi, BreakHandlerInstalledForTheRunOnly) {
+    struct sigaction mine = {}, old;
+    mine.sa_handler = hostBreakHandler;
+    sigemptyset(&mine.sa_mask);
+    sigaction(SIGINT, &mine, &old);
+    RexxRegisterSubcomExe("SIGPROBE", sigactionProbe, nullptr);
+    handlerSeen = nullptr;
+    EXPECT_EQ(runProgram("address SIGPROBE 'x'").code, 0);
+    EXPECT_NE(handlerSeen, nullptr);
+    EXPECT_NE(handlerSeen, hostBreakHandler);
+    struct sigaction after;
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, hostBreakHandler);
+    sigaction(SIGINT, &old, nullptr);
+    RexxDeregisterSubcom("SIGPROBE", nullptr);
+}
+
+}  // namespace
