@@ -11,6 +11,7 @@
 #   NAME.args  arguments after the program name, one per line
 #   NAME.opts  nrexx options before the program name, one per line
 #   NAME.prog  the program name to pass instead of NAME.rexx
+#   NAME.merge standard error goes into standard output (to check their order)
 #   NAME.scratch  run in a fresh empty directory (the program by its full path)
 # Each program runs in its own directory, so it finds its neighbours by name.
 # A program still running after NREXX_TEST_TIMEOUT seconds (default 60) fails.
@@ -58,8 +59,14 @@ for f in "${files[@]}"; do
         mkdir -p "$rundir"
         prog=$(cd "$dir" && pwd)/$prog
     fi
-    (cd "$rundir" && env -u RXTRACE timeout "$limit" "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
-        < "$input" > "$work/out" 2> "$work/err")
+    : > "$work/err"
+    if [[ -f $stem.merge ]]; then
+        (cd "$rundir" && env -u RXTRACE timeout "$limit" "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
+            < "$input" > "$work/out" 2>&1)
+    else
+        (cd "$rundir" && env -u RXTRACE timeout "$limit" "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
+            < "$input" > "$work/out" 2> "$work/err")
+    fi
     rc=$?
     problems=()
     [[ $rc == "$expectRc" ]] || problems+=("exit status $rc, expected $expectRc")
