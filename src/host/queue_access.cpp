@@ -44,6 +44,20 @@ void offerQueueNameExit(InvocationContext *ctx) {
     ctx->queueName = copy;
 }
 
+// Under EXMODE a line must be a valid mixed string: no lead byte in its
+// last position.
+bool validMixedLine(const InvocationContext *ctx, StringRef line) {
+    const unsigned char *p = (const unsigned char *)line.data(), *end = p + line.length();
+    while (p < end) {
+        bool lead = false;
+        for (int i = 0; i + 1 < 16 && ctx->dbcsRanges[i]; i += 2)
+            if (*p >= ctx->dbcsRanges[i] && *p <= ctx->dbcsRanges[i + 1]) lead = true;
+        if (lead && p + 1 == end) return false;
+        p += lead ? 2 : 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 void setQueueName(InvocationContext *ctx, const char *name, size_t length) {
@@ -69,6 +83,7 @@ const char *activeQueueName(InvocationContext *ctx) {
 }
 
 uint32_t addQueueLine(InvocationContext *ctx, StringRef line, bool lifo) {
+    if (ctx->r.exmodeActive && ctx->dbcsRanges[0] && !validMixedLine(ctx, line)) raiseError(ctx, 23);
     const char *q = activeQueueName(ctx);
     if (ctx->exitNames[RXMSQ]) {
         RXMSQPSH_PARM p;
