@@ -32,10 +32,23 @@ inline uint8_t upperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? (uint8_t)
 // Bytes are hashed and compared eight at a time. Folding to lower case
 // touches only A-Z: a byte gets 0x20 added when its low seven bits are in
 // 'A'..'Z' and its high bit is clear.
-inline uint64_t load64(const char *p, size_t n) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
+inline uint64_t load64(const char *p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
     return w;
+}
+
+// The last 1..7 bytes of a text as one word, without a variable-length copy:
+// two overlapping 4-byte loads, or the first, middle and last byte. Every
+// byte is in the word, so equal words mean equal bytes for a given length.
+inline uint64_t loadTail(const char *p, size_t n) {
+    if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | (uint64_t)b << 32;
+    }
+    return (uint64_t)(uint8_t)p[0] | (uint64_t)(uint8_t)p[n / 2] << 8 | (uint64_t)(uint8_t)p[n - 1] << 16;
 }
 
 inline uint64_t foldWord(uint64_t w) {
@@ -52,13 +65,13 @@ inline uint32_t hashText(const char *text, size_t length, bool fold) {
     uint64_t h = length * k;
     size_t i = 0;
     for (; i + 8 <= length; i += 8) {
-        uint64_t w = load64(text + i, 8);
+        uint64_t w = load64(text + i);
         if (fold) w = foldWord(w);
         h = (h ^ w) * k;
         h ^= h >> 29;
     }
     if (i < length) {
-        uint64_t w = load64(text + i, length - i);
+        uint64_t w = loadTail(text + i, length - i);
         if (fold) w = foldWord(w);
         h = (h ^ w) * k;
     }
@@ -70,8 +83,8 @@ inline bool sameText(const char *a, const char *b, size_t length, bool fold) {
     if (!fold) return std::memcmp(a, b, length) == 0;
     size_t i = 0;
     for (; i + 8 <= length; i += 8)
-        if (foldWord(load64(a + i, 8)) != foldWord(load64(b + i, 8))) return false;
-    return i == length || foldWord(load64(a + i, length - i)) == foldWord(load64(b + i, length - i));
+        if (foldWord(load64(a + i)) != foldWord(load64(b + i))) return false;
+    return i == length || foldWord(loadTail(a + i, length - i)) == foldWord(loadTail(b + i, length - i));
 }
 
 void poolStart(InvocationContext *ctx, ImageBuilder *b, PoolBuilder *p, bool fold) {
