@@ -27,5 +27,8 @@ cmake -S "$src" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
 cmake --build "$work/consumer" > "$work/consumer-build.log"
 "$work/consumer/consumer"
 
-# The installed host runs and finds its libraries.
+# The installed host runs, finds its libraries and the installed message file.
 "$prefix/bin/nrexx" --version
+text=$("$prefix/bin/nrexx" -e "say errortext(41)")
+[[ -n $text ]] || { echo "the installed interpreter found no message texts"; exit 1; }
+echo "$text"
