@@ -292,6 +292,69 @@ TailNode *newTailNode(InvocationContext *ctx, const char *key, size_t length) {
     return n;
 }
 
+// Find (and with create make) the node of key in the subtree of start, whose
+// key range contains key, inside the tree rooted at *root.
+TailNode *descendTree(InvocationContext *ctx, TailNode **root, TailNode *start, const char *key, size_t length,
+                      bool create) {
+    TailNode *at = start, *last = nullptr;
+    int cmp = 0;
+    while (at) {
+        if (at->keyLength != length) {
+            cmp = length < at->keyLength ? -1 : 1;
+        } else {
+            cmp = compareBytes(key, tailKey(at), length);
+            if (cmp == 0) return at;
+        }
+        last = at;
+        at = cmp > 0 ? at->right : at->left;
+    }
+    if (!create) return nullptr;
+    TailNode *n = newTailNode(ctx, key, length);
+    n->parent = last;
+    if (!last) {
+        *root = n;
+        return n;
+    }
+    if (cmp > 0) last->right = n;
+    else last->left = n;
+    rebalance(root, n);
+    return n;
+}
+
+// Search a stem's tree starting from the node found last (programs walk
+// their compounds in order, so the key is usually close by): climb from the
+// hint to the smallest subtree whose key range holds the key, then descend.
+// The climb is bounded; far keys start at the root.
+TailNode *entryTailFind(InvocationContext *ctx, VariableEntry *stem, const char *key, size_t length, bool create) {
+    TailNode *h = stem->tailHint;
+    TailNode *start = stem->tails;
+    if (h) {
+        int c = compareKey(key, length, tailKey(h), h->keyLength);
+        if (c == 0) return h;
+        TailNode *x = h;
+        for (int steps = 0;; steps++) {
+            TailNode *p = x->parent;
+            if (!p || steps == 8) {
+                if (p) x = stem->tails;
+                break;
+            }
+            if ((c > 0) == (p->left == x)) {
+                int cp = compareKey(key, length, tailKey(p), p->keyLength);
+                if (cp == 0) {
+                    stem->tailHint = p;
+                    return p;
+                }
+                if ((cp < 0) == (c > 0)) break;  // the key lies inside x's range
+            }
+            x = p;
+        }
+        start = x;
+    }
+    TailNode *n = descendTree(ctx, &stem->tails, start, key, length, create);
+    if (n) stem->tailHint = n;
+    return n;
+}
+
 // Detach the leaves one by one, bottom-up, calling visit on each. visit may
 // free the node or hang it elsewhere.
 template <typename Visit>
@@ -321,6 +384,7 @@ void dismantleTree(TailNode *root, Visit visit) {
 void resetTailTree(InvocationContext *ctx, VariableEntry *stem, StringRef v) {
     TailNode *old = stem->tails;
     stem->tails = nullptr;
+    stem->tailHint = nullptr;
     // A variable walk inside this tree goes on with the next entry.
     if (ctx->poolWalkActive && ctx->poolWalkEntry == stem && ctx->poolWalkNode) {
         ctx->poolWalkEntry = stem->next;
@@ -468,6 +532,7 @@ void makeStemFresh(InvocationContext *ctx, VariableEntry *e) {
     e->value = noValue;
     e->exposeDepth = 0;
     e->tails = nullptr;
+    e->tailHint = nullptr;
     pushLevel(ctx, e);
 }
 
@@ -486,6 +551,7 @@ void assignSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
         saveHeader(ctx, e);  // the copy keeps the older value's share
         e->exposeDepth = 0;
         e->tails = nullptr;
+        e->tailHint = nullptr;
     }
     stringShare(v);
     e->value = v;
@@ -509,6 +575,7 @@ void assignStemEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
         saveHeader(ctx, e);
         e->exposeDepth = 0;
         e->tails = nullptr;
+        e->tailHint = nullptr;
     }
     stringShare(v);
     e->value = v;
@@ -518,7 +585,7 @@ void assignStemEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
 
 void assignCompound(InvocationContext *ctx, VariableEntry *stem, const DerivedName &d, StringRef v) {
     makeStemFresh(ctx, stem);
-    TailNode *n = tailFind(ctx, &stem->tails, d.text, d.length, true);
+    TailNode *n = entryTailFind(ctx, stem, d.text, d.length, true);
     storeValue(ctx, &n->value, v);
 }
 
@@ -673,7 +740,7 @@ StringRef fetchVariable(InvocationContext *ctx, bool *hadValue) {
         }
         VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, false);
         if (stem && stem->setLevel == level) {
-            TailNode *n = tailFind(ctx, &stem->tails, d.text, d.length, false);
+            TailNode *n = entryTailFind(ctx, stem, d.text, d.length, false);
             if (n) {
                 if (n->value.start) return valueResult(ctx, n->value, hadValue);
             } else if (stem->value.start) {
@@ -763,7 +830,7 @@ void dropVariable(InvocationContext *ctx) {
         ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
         VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, false);
         if (!stem || stem->setLevel != currentLevel(ctx)) return;
-        TailNode *n = tailFind(ctx, &stem->tails, d.text, d.length, true);
+        TailNode *n = entryTailFind(ctx, stem, d.text, d.length, true);
         clearValue(ctx, &n->value);
         return;
     }
@@ -792,29 +859,7 @@ StringRef slotValue(InvocationContext *ctx, int32_t slot) {
 // ==== Tail tree search ======================================================================
 
 TailNode *tailFind(InvocationContext *ctx, TailNode **root, const char *key, size_t length, bool create) {
-    TailNode *at = *root, *last = nullptr;
-    int cmp = 0;
-    while (at) {
-        if (at->keyLength != length) {
-            cmp = length < at->keyLength ? -1 : 1;
-        } else {
-            cmp = compareBytes(key, tailKey(at), length);
-            if (cmp == 0) return at;
-        }
-        last = at;
-        at = cmp > 0 ? at->right : at->left;
-    }
-    if (!create) return nullptr;
-    TailNode *n = newTailNode(ctx, key, length);
-    n->parent = last;
-    if (!last) {
-        *root = n;
-        return n;
-    }
-    if (cmp > 0) last->right = n;
-    else last->left = n;
-    rebalance(root, n);
-    return n;
+    return descendTree(ctx, root, *root, key, length, create);
 }
 
 // ==== Procedure levels =======================================================================
@@ -839,6 +884,7 @@ void leaveProcedureLevel(InvocationContext *ctx) {
         } else {
             bool anyCaller = freeTreeToCallers(ctx, e->tails);
             e->tails = nullptr;
+            e->tailHint = nullptr;
             clearValue(ctx, &e->value);
             if (e->saved) {
                 restoreHeader(ctx, e);
@@ -875,6 +921,7 @@ void exposeEntry(InvocationContext *ctx, VariableEntry *e, bool stem) {
         // compounds back and return the stem to the caller first.
         freeTreeToCallers(ctx, e->tails);
         e->tails = nullptr;
+        e->tailHint = nullptr;
         clearValue(ctx, &e->value);
         unlinkFrom(&ctx->p.levelVariables, e);
         if (e->saved) {
@@ -901,6 +948,7 @@ void exposeEntry(InvocationContext *ctx, VariableEntry *e, bool stem) {
         e->exposeDepth = 1;
         e->ownerLevel = caller;
         e->tails = nullptr;
+        e->tailHint = nullptr;
         e->value = noValue;
         pushLevel(ctx, e);
     }
@@ -924,6 +972,7 @@ void exposeCompoundEntry(InvocationContext *ctx, VariableEntry *stem, const char
             stem->value = noValue;
             stem->exposeDepth = 0;
             stem->tails = nullptr;
+            stem->tailHint = nullptr;
             pushCaller(ctx, stem);
         } else if (stem->setLevel != caller) {
             stem->setLevel = caller;
@@ -934,20 +983,21 @@ void exposeCompoundEntry(InvocationContext *ctx, VariableEntry *stem, const char
         stem->value = noValue;
         stem->exposeDepth = 0;
         stem->tails = nullptr;
+        stem->tailHint = nullptr;
         unlinkFrom(&ctx->r.callerVariables, stem);
         pushLevel(ctx, stem);
     }
     VariableEntry *callerStem = stem->saved;
     if (!callerStem) return;
-    TailNode *cnode = tailFind(ctx, &callerStem->tails, key, length, false);
+    TailNode *cnode = entryTailFind(ctx, callerStem, key, length, false);
     if (!cnode) {
-        cnode = tailFind(ctx, &callerStem->tails, key, length, true);
+        cnode = entryTailFind(ctx, callerStem, key, length, true);
         if (callerStem->value.start) {
             stringShare(callerStem->value);
             cnode->value = callerStem->value;
         }
     }
-    TailNode *node = tailFind(ctx, &stem->tails, key, length, true);
+    TailNode *node = entryTailFind(ctx, stem, key, length, true);
     if (node->callerNode == cnode) return;  // named twice in the list
     clearValue(ctx, &node->value);
     // The value's share moves to the callee's node and comes back at return.
@@ -1117,9 +1167,9 @@ bool lookupByName(InvocationContext *ctx, const char *name, size_t length, bool 
     if (stem && create) makeStemFresh(ctx, stem);
     out->entry = stem;
     if (stem && stem->setLevel == level) {
-        TailNode *n = tailFind(ctx, &stem->tails, d.text, d.length, false);
+        TailNode *n = entryTailFind(ctx, stem, d.text, d.length, false);
         bool existed = n != nullptr;
-        if (!n && create) n = tailFind(ctx, &stem->tails, d.text, d.length, true);
+        if (!n && create) n = entryTailFind(ctx, stem, d.text, d.length, true);
         out->node = n;
         StringRef v = existed ? n->value : stem->value;
         if (v.start) {

@@ -38,6 +38,7 @@ struct VariableEntry {
     int16_t ownerLevel;      // level owning the entry; 0 = never used
     int16_t exposeDepth;     // levels above ownerLevel it is exposed into
     uint16_t nameLength;     // named entries: name bytes follow the header
+    TailNode *tailHint;      // node of tails found last (a search shortcut), or null
 };
 
 // Size of the fixed part of a VariableEntry (what a `saved` copy holds).

@@ -405,3 +405,49 @@ TEST_F(Pool, NextVariableWalksTheCurrentLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Compounds set and read in mixed orders (runs, strides, random jumps) agree
+// with a plain map, across stem resets and drops.
+TEST_F(Pool, CompoundLookupsAgreeWithAModel) {
+    finish();
+    std::map<std::string, std::string> model;
+    std::string stemDefault;  // empty: none
+    std::mt19937 rng(11);
+    auto key = [](int i) { return "Q." + std::to_string(i); };
+    auto set = [&](int i, const std::string &v) {
+        NameLookup r;
+        std::string k = key(i);
+        ASSERT_TRUE(lookupByName(ctx, k.data(), k.size(), true, false, SYMBOL_COMPOUND, &r));
+        setByName(ctx, r.entry, r.node, str(v), SYMBOL_COMPOUND);
+        model[k] = v;
+    };
+    auto check = [&](int i) {
+        NameLookup r;
+        std::string k = key(i);
+        ASSERT_TRUE(lookupByName(ctx, k.data(), k.size(), false, false, SYMBOL_COMPOUND, &r));
+        auto it = model.find(k);
+        std::string expect = it != model.end() ? it->second : (stemDefault.empty() ? k : stemDefault);
+        ASSERT_EQ(text(r.value), expect) << k;
+    };
+    for (int round = 0; round < 3; round++) {
+        for (int i = 0; i < 3000; i++) set(i, "run" + std::to_string(i));
+        for (int i = 0; i < 3000; i += 7) set(i, "stride" + std::to_string(round));
+        for (int n = 0; n < 4000; n++) {
+            int i = (int)(rng() % 6000);
+            if (rng() % 3 == 0) set(i, "rnd" + std::to_string(n));
+            else check(i);
+        }
+        for (int i = 5999; i >= 0; i--) check(i);
+        // Reset the stem: every compound goes, the default answers.
+        NameLookup r;
+        ASSERT_TRUE(lookupByName(ctx, "Q.", 2, true, true, SYMBOL_STEM, &r));
+        stemDefault = "d" + std::to_string(round);
+        setByName(ctx, r.entry, r.node, str(stemDefault), SYMBOL_STEM);
+        model.clear();
+        for (int i = 0; i < 100; i++) check(i * 13);
+    }
+}
+
+}  // namespace
