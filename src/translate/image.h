@@ -225,8 +225,8 @@ static_assert(sizeof(ImageCell) == 6, "cells are 6 bytes");
 constexpr uint32_t CELL_BYTES = 6;
 constexpr uint32_t TOKENS_HEADER_BYTES = 24;
 constexpr uint32_t TOKENS_EMPTY_BYTES = 30;       // header + terminating cell
-constexpr uint32_t TOKENS_BLOCK_BYTES = 0xC000;   // growth step while translating
-constexpr uint32_t TOKENS_MAX_BLOCKS = 256;
+constexpr uint32_t TOKENS_BLOCK_BYTES = 0xC000;   // unit of growth while translating (blocks double)
+constexpr uint32_t TOKENS_MAX_BLOCKS = 256;       // beyond 256 blocks: error 5
 
 // Address of cell i (1-based; 0 names the first-label word of the header).
 inline const uint8_t *cellAt(const uint8_t *tokens, int32_t i) { return tokens + 18 + 6 * (ptrdiff_t)i; }
