@@ -120,17 +120,10 @@ void addCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, int
     *out = res;
 }
 
-void multiplyCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, uint8_t *dst,
-                  DecimalOperand *out) {
-    if (a->sign == 0 || b->sign == 0) {
-        setZero(out, dst);
-        return;
-    }
-    const DecimalOperand *longer = a, *shorter = b;
-    if (b->digitCount > a->digitCount) {
-        longer = b;
-        shorter = a;
-    }
+// Schoolbook product of digit arrays into dst (nl + ns digits, leading zero
+// kept): column sums, then one carry pass.
+static void multiplyDigits(ArithWork *w, const DecimalOperand *longer, const DecimalOperand *shorter,
+                           uint8_t *dst) {
     const int32_t nl = longer->digitCount, ns = shorter->digitCount;
     const int32_t n = nl + ns;
     int64_t *col = w->columns;
@@ -148,12 +141,88 @@ void multiplyCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b
         dst[k] = (uint8_t)(v % 10);
         carry = v / 10;
     }
+}
+
+// Limbs of four digits, least significant first.
+static int32_t toLimbs(const uint8_t *d, int32_t n, int64_t *limbs) {
+    int32_t count = 0;
+    for (int32_t end = n; end > 0; end -= 4) {
+        int32_t start = end >= 4 ? end - 4 : 0;
+        int64_t v = 0;
+        for (int32_t i = start; i < end; i++) v = v * 10 + d[i];
+        limbs[count++] = v;
+    }
+    return count;
+}
+
+// The same product in base 10000 for long operands: a sixteenth of the
+// multiplications.
+static void multiplyLimbs(ArithWork *w, const DecimalOperand *longer, const DecimalOperand *shorter,
+                          uint8_t *dst) {
+    const int32_t nl = longer->digitCount, ns = shorter->digitCount;
+    const int32_t n = nl + ns;
+    const int32_t ll = (nl + 3) / 4, ls = (ns + 3) / 4;
+    int64_t *acc = w->columns;            // ll + ls accumulators
+    int64_t *x = acc + ll + ls;           // the longer operand's limbs
+    int64_t *y = x + ll;                  // the shorter one's
+    toLimbs(longer->digits, nl, x);
+    toLimbs(shorter->digits, ns, y);
+    std::memset(acc, 0, sizeof(int64_t) * (size_t)(ll + ls));
+    for (int32_t i = 0; i < ls; i++) {
+        const int64_t s = y[i];
+        if (!s) continue;
+        int64_t *c = acc + i;
+        for (int32_t j = 0; j < ll; j++) c[j] += s * x[j];
+        // Keep the sums well inside 64 bits for very long operands.
+        if ((i & 1023) == 1023) {
+            int64_t carry = 0;
+            for (int32_t k = 0; k < ll + ls; k++) {
+                int64_t v = acc[k] + carry;
+                acc[k] = v % 10000;
+                carry = v / 10000;
+            }
+        }
+    }
+    // Carry in base 10000, then spread into digits from the right.
+    int64_t carry = 0;
+    int32_t k = n - 1;
+    for (int32_t limb = 0; limb < ll + ls; limb++) {
+        int64_t v = acc[limb] + carry;
+        carry = v / 10000;
+        v %= 10000;
+        for (int r = 0; r < 4 && k >= 0; r++, k--) {
+            dst[k] = (uint8_t)(v % 10);
+            v /= 10;
+        }
+    }
+    while (k >= 0) dst[k--] = 0;
+}
+
+void multiplyCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, uint8_t *dst,
+                  DecimalOperand *out) {
+    if (a->sign == 0 || b->sign == 0) {
+        setZero(out, dst);
+        return;
+    }
+    const DecimalOperand *longer = a, *shorter = b;
+    if (b->digitCount > a->digitCount) {
+        longer = b;
+        shorter = a;
+    }
+    const int32_t nl = longer->digitCount, ns = shorter->digitCount;
+    const int32_t n = nl + ns;
+    if (ns >= 24) {
+        multiplyLimbs(w, longer, shorter, dst);
+    } else {
+        multiplyDigits(w, longer, shorter, dst);
+    }
     int32_t lead = dst[0] == 0 ? 1 : 0;
     out->digits = dst + lead;
     out->digitCount = n - lead;
     out->sign = a->sign * b->sign;
     out->exponent = a->exponent + b->exponent;
 }
+
 
 // Compare the window win[0..nb] (nb + 1 digits) with the divisor (nb digits).
 static inline bool windowAtLeast(const uint8_t *win, const uint8_t *div, int32_t nb) {

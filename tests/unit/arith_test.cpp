@@ -417,6 +417,13 @@ TEST(Arith, LargePrecisions) {
     EXPECT_EQ(t.run(20, "1", "cmp", "1.0000000000000000001"), "-1");
     EXPECT_EQ(t.run(20, "1", "cmp", "1.00000000000000000001"), "0");
     EXPECT_EQ(t.run(1000, "2", "**", "-1"), "0.5");
+    // Long products: (10^n - 1)^2 = 9...98 0...01, exact within DIGITS.
+    for (int n : {30, 600, 4500}) {
+        std::string nines(n, '9');
+        std::string square = std::string(n - 1, '9') + "8" + std::string(n - 1, '0') + "1";
+        EXPECT_EQ(t.run(2 * n, nines, "*", nines), square) << n;
+        EXPECT_EQ(t.run(2 * n + 1, nines + ".0", "*", "-" + nines), "-" + square + ".0") << n;
+    }
 }
 
 }  // namespace
