@@ -3,6 +3,7 @@
 #include "api/invocation.h"
 #include "api/platform/memory.h"
 #include "api/platform/process.h"
+#include "streams/streams.h"
 
 namespace {
 
@@ -104,12 +105,15 @@ int liveContextCount() {
 
 // Library termination: close the streams of every live context, then retire
 // the lock so later calls fail cleanly.
+// Library initialisation: the lock is ready from the start.
+__attribute__((constructor)) static void libraryInitialise() {
+    library.lock.created = true;
+}
+
 __attribute__((destructor)) static void libraryTerminate() {
     if (!platformMutexRequest(&library.lock)) return;
-    if (closeStreams) {
-        for (InvocationContext *c = library.contextList; c; c = c->nextContext)
-            if (c->streamsReady) closeStreams(c);
-    }
+    for (InvocationContext *c = library.contextList; c; c = c->nextContext)
+        if (c->streamsReady) closeAllStreams(c);
     library.lock.created = false;
     platformMutexRelease(&library.lock);
 }

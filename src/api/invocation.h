@@ -46,6 +46,3 @@ int16_t retcFromResult(InvocationContext *ctx, StringRef result);
 // A result string to the caller: into the caller's buffer when it is large
 // enough, else new memory that the caller frees; {0, null} for no value.
 void deliverResult(InvocationContext *ctx, StringRef value, RXSTRING *result);
-
-// Closing a context's streams, provided by the stream table when it is built.
-void closeStreams(InvocationContext *ctx) __attribute__((weak));

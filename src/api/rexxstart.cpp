@@ -8,6 +8,7 @@
 #include "arith/arith.h"
 #include "exec/conditions.h"
 #include "exec/routines.h"
+#include "streams/streams.h"
 #include "host/exits.h"
 #include "translate/loader.h"
 
@@ -100,7 +101,7 @@ void releaseArguments(InvocationContext *ctx) {
 }
 
 void closeContextStreams(InvocationContext *ctx) {
-    if (ctx->streamsReady && closeStreams) closeStreams(ctx);
+    if (ctx->streamsReady) closeAllStreams(ctx);
     ctx->streamsReady = 0;
 }
 

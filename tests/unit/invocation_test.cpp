@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include "api/invocation.h"
 #include "api/platform/memory.h"
@@ -321,6 +322,25 @@ TEST(RexxStart, NestedCallFromAHandler) {
     EXPECT_EQ(liveContextCount(), 0);
     RexxFreeMemory(instore[1].strptr);
     RexxDeregisterSubcom("NESTENV", nullptr);
+}
+
+TEST(RexxStart, StreamsLeftOpenAreClosedAtTheEnd) {
+    char name[] = "rexxstart_stream_XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::string source = "call lineout '" + std::string(name) + "', 'written'";
+    RXSTRING instore[2] = {{(uint32_t)source.size(), source.data()}, {0, nullptr}};
+    int16_t retc;
+    EXPECT_EQ(RexxStart(0, nullptr, "STREAMS", instore, nullptr, RXCOMMAND, nullptr, &retc, nullptr), 0);
+    RexxFreeMemory(instore[1].strptr);
+    FILE *f = std::fopen(name, "r");
+    ASSERT_NE(f, nullptr);
+    char line[32] = {};
+    EXPECT_NE(std::fgets(line, sizeof line, f), nullptr);
+    std::fclose(f);
+    std::remove(name);
+    EXPECT_STREQ(line, "written\n");
 }
 
 TEST(RexxStart, ConcurrentCallsShareNothing) {
