@@ -814,3 +814,15 @@ TEST_F(HostApi, BreakHandlerInstalledForTheRunOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostApi, AHandlerNamedCmdReplacesTheShell) {
+    ASSERT_EQ(RexxRegisterSubcomExe("CMD", answerHandler, nullptr), RXSUBCOM_OK);
+    Outcome r = runProgram("'abc'; say rc; address cmd 'exit 3'; say rc\n", sioOnly);
+    RexxDeregisterSubcom("CMD", nullptr);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(sayLines, "ABC\n7\n");
+}
+
+}  // namespace
