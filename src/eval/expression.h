@@ -59,8 +59,11 @@ bool isBoolean(StringRef value, int *bit);
 StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell,
                        bool parenthesised, bool symbolName, int32_t callType);
 
-// Release what an unwound activation still holds: the shares taken on the
-// operand stack entries in use and the argument blocks of calls in progress.
+// Release what an abandoned evaluation still holds: the shares taken on the
+// operand stack entries in use, those entries, and the argument blocks of
+// calls in progress (the spare block goes back to its place). Called when a
+// routine is left by unwinding and when a SIGNAL lands in a routine (a
+// condition raised inside an expression leaves it half done).
 void releaseEvaluationState(InvocationContext *ctx);
 
 // The value of entry index of the program's LiteralPool: a permanent block

@@ -77,8 +77,9 @@ struct NameLookup {
 
 // --- Program lifetime -------------------------------------------------------
 // Allocate and zero the slot array (one entry per VariableBuffer entry) and
-// the per-literal table for ctx->p.variableNames / ctx->p.mainImage.literals;
-// empty the level lists and set procedureLevel to 1 (error 5 on exhaustion).
+// the per-literal table for ctx->p.variableNames / ctx->p.mainImage.literals
+// (both set by the caller first); empty the level lists and set
+// procedureLevel to 1 (error 5 on exhaustion).
 void poolStartProgram(InvocationContext *ctx);
 // Release every variable of the program and free both tables.
 void poolEndProgram(InvocationContext *ctx);
