@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include "eval_fixture.h"
 
 namespace {
@@ -89,11 +90,15 @@ TEST_F(Pool, ShortAssignmentsReuseTheFreeList) {
     finish();
     assign(x, "warm");
     assign(x, "up");
-    int32_t before = ctx->freeStringBlockCount;
-    for (int i = 0; i < 1000; i++) assign(x, std::to_string(i));
+    // Each replaced value goes back to the small-block list, which serves the
+    // next value: two blocks take turns, nothing else is allocated.
+    std::set<StringBlock *> blocks;
+    for (int i = 0; i < 1000; i++) {
+        assign(x, std::to_string(i));
+        blocks.insert(ctx->p.variableSlots[cellValueAt(at(x))].value.block);
+    }
     EXPECT_EQ(fetch(x), "999");
-    // Each old value went back to the list that served the next one.
-    EXPECT_GE(ctx->freeStringBlockCount, before);
+    EXPECT_LE(blocks.size(), 2u);
 }
 
 TEST_F(Pool, StemDefaultsAndDroppedCompounds) {
