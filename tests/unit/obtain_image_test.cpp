@@ -7,6 +7,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include "test_context.h"
@@ -252,33 +255,42 @@ namespace {
 
 // Images that pass validation, however odd, must run without crashing: take
 // a translated program, change cells at random, and run every variant that
-// validates as a caller's in-store image.
-TEST_F(Loading, ValidatedVariantsRunWithoutCrashing) {
-    const char *source =
-        "x = 'abc' || 12 + 3\n"
-        "if x > 5 then y = length(x); else y = substr(x, 2)\n"
-        "select\n when y = 1 then z = 'one'\n otherwise z = reverse(y)\nend\n"
-        "call sub 7\n"
-        "a.b.1 = z; drop q\n"
-        "parse value x with p1 2 p2\n"
-        "numeric digits 12\n"
-        "return z result p1 p2 a.b.1\n"
-        "sub: return arg(1) * 2\n";
+// validates as a caller's in-store image. A watchdog halts variants that
+// loop for too long.
+int runVariants(Loading &f, const char *source, unsigned defaultSeed) {
     ProgramImage im{};
-    ASSERT_TRUE(translateText(source, &im));
+    EXPECT_TRUE(f.translateText(source, &im));
+    if (!im.tokens) return 0;
     const int32_t n = imageCellCount(im.tokens);
     static const uint16_t codes[] = {KW_SAY, KW_NOP, KW_IF, KW_END, KW_RETURN, KW_EXIT, TK_PLUS, TK_CONCAT,
                                      TK_LPAREN, TK_RPAREN, TK_COMMA, TK_SYMBOL, TK_STRING, TK_NUMBER,
                                      TK_STEM, CL_ASSIGN, CL_JUMP, CL_CALL, CL_SIGNAL, KW_WHEN, KW_THEN,
                                      CL_THEN_END, CL_ELSE_END, REF_BUILTIN, REF_LABEL, REF_EXTERNAL,
                                      KW_PARSE, KW_WITH, KW_VALUE, TK_ERROR, CL_ERROR, KW_SELECT,
-                                     KW_OTHERWISE, CL_DIGITS, TK_CALL_SYMBOL, TK_COND_END};
+                                     KW_OTHERWISE, CL_DIGITS, TK_CALL_SYMBOL, TK_COND_END, KW_LEAVE,
+                                     KW_ITERATE, CL_DO_FOREVER, CL_DO_COUNT, CL_DO_CONTROLLED, KW_WHILE,
+                                     KW_UNTIL, KW_TO, KW_BY, KW_FOR, CL_END_NAMED, KW_INTERPRET,
+                                     KW_DROP, TK_COMPOUND, TK_TAIL_VAR, TK_TAIL_CONST, CL_LABEL};
     const char *seed = std::getenv("NREXX_FUZZ_SEED");
-    const int rounds = std::getenv("NREXX_FUZZ_ROUNDS") ? std::atoi(std::getenv("NREXX_FUZZ_ROUNDS")) : 4000;
-    std::mt19937 rng(seed ? (unsigned)std::atoi(seed) : 2024u);
-    int stderrCopy = dup(2);
+    const int rounds = std::getenv("NREXX_FUZZ_ROUNDS") ? std::atoi(std::getenv("NREXX_FUZZ_ROUNDS")) : 3000;
+    std::mt19937 rng(seed ? (unsigned)std::atoi(seed) : defaultSeed);
+    std::atomic<int> running{0};
+    std::atomic<bool> done{false};
+    const int32_t pid = (int32_t)getpid(), tid = (int32_t)gettid();
+    std::thread watchdog([&] {
+        int seen = -1, ticks = 0;
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            int now = running.load();
+            if (now != seen) { seen = now; ticks = 0; }
+            else if (now > 0 && ++ticks >= 10) { RexxSetHalt(pid, tid); ticks = 0; }
+        }
+    });
+    int stderrCopy = dup(2), stdoutCopy = dup(1);
     FILE *null = std::fopen("/dev/null", "w");
+    std::fflush(stdout);
     dup2(fileno(null), 2);
+    dup2(fileno(null), 1);
     int ran = 0;
     for (int round = 0; round < rounds; round++) {
         std::vector<uint8_t> t(im.tokens, im.tokens + im.tokensSize);
@@ -293,22 +305,62 @@ TEST_F(Loading, ValidatedVariantsRunWithoutCrashing) {
         ProgramImage variant = im;
         variant.tokens = t.data();
         size_t length;
-        char *block = buildInStoreImage(ctx, &variant, &length);
-        ASSERT_NE(block, nullptr);
+        char *block = buildInStoreImage(f.ctx, &variant, &length);
+        EXPECT_NE(block, nullptr);
         RXSTRING instore[2] = {{(uint32_t)std::strlen(source), (char *)source}, {(uint32_t)length, block}};
         RXSTRING result{0, nullptr};
         int16_t retc = 0;
+        running = round + 1;
         RexxStart(0, nullptr, "VARIANT", instore, nullptr, RXFUNCTION, nullptr, &retc, &result);
+        running = 0;
         if (result.strptr) RexxFreeMemory(result.strptr);
         if (instore[1].strptr != block) RexxFreeMemory(instore[1].strptr);
         std::free(block);
         ran++;
     }
+    done = true;
+    watchdog.join();
+    std::fflush(stdout);
     std::fflush(stderr);
     dup2(stderrCopy, 2);
+    dup2(stdoutCopy, 1);
     close(stderrCopy);
+    close(stdoutCopy);
     std::fclose(null);
-    EXPECT_GT(ran, 100) << ran;
+    return ran;
+}
+
+TEST_F(Loading, ValidatedVariantsRunWithoutCrashing) {
+    const char *source =
+        "x = 'abc' || 12 + 3\n"
+        "if x > 5 then y = length(x); else y = substr(x, 2)\n"
+        "select\n when y = 1 then z = 'one'\n otherwise z = reverse(y)\nend\n"
+        "call sub 7\n"
+        "a.b.1 = z; drop q\n"
+        "parse value x with p1 2 p2\n"
+        "numeric digits 12\n"
+        "return z result p1 p2 a.b.1\n"
+        "sub: return arg(1) * 2\n";
+    EXPECT_GT(runVariants(*this, source, 2024), 100);
+}
+
+TEST_F(Loading, ValidatedLoopVariantsRunWithoutCrashing) {
+    const char *source =
+        "s = 0\n"
+        "do i = 1 to 5 by 1 for 4 while s < 100\n"
+        "  do 2; s = s + i; end\n"
+        "  if i = 3 then iterate i\n"
+        "  do j = 1 until j > 1; s = s * 2; end j\n"
+        "  if s > 50 then leave\n"
+        "end i\n"
+        "a. = 0; a.s = 1; drop a.s\n"
+        "interpret 'q = s + 1'\n"
+        "signal on syntax\n"
+        "signal next\n"
+        "next: call on error\n"
+        "return s q a.s\n"
+        "syntax: return 'syntax' rc\n";
+    EXPECT_GT(runVariants(*this, source, 77), 100);
 }
 
 }  // namespace
