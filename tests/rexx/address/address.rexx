@@ -15,6 +15,11 @@ address (e)
 say address()
 call sub
 say address()
+/* a command for one environment leaves the current one alone */
+address cmd 'exit 5'
+say rc address()
+address ksh 'exit 6'
+say address()
 exit
 sub:
   address other
