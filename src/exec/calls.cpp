@@ -41,8 +41,15 @@ static inline void copyRoutineState(RoutineState *to, const RoutineState *from) 
     for (size_t i = 0; i < words; i++) d[i] = s[i];
 }
 
+// The callee's conditions still waiting for their handlers join the end of
+// the caller's list; a ready one puts the caller's trap in DELAY, as if it had
+// been raised in the caller, so that the same condition is not queued twice.
 static void appendPending(RoutineState *r, PendingCondition *list) {
     if (!list) return;
+    for (PendingCondition *p = list; p; p = p->next) {
+        TrapEntry &trap = r->conditionTraps[p->condition];
+        if (p->readiness == 1 && trap.trapState == 1 && trap.trapInstruction == CL_CALL_ON) trap.trapState = 2;
+    }
     PendingCondition **tail = &r->pendingConditions;
     while (*tail) tail = &(*tail)->next;
     *tail = list;

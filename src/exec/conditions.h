@@ -30,3 +30,8 @@ struct PendingCondition {
     int32_t condition;
     int32_t readiness;  // 1 ready to run, 2 waiting
 };
+
+// SIGNAL ON / CALL ON (CL_SIGNAL_ON, CL_CALL_ON) and SIGNAL OFF / CALL OFF
+// (CL_SIGNAL_OFF, CL_CALL_OFF), with currentCell after the head.
+void executeTrapOn(InvocationContext *ctx, int code);
+void executeTrapOff(InvocationContext *ctx, int code);

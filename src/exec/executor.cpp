@@ -478,9 +478,12 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
             executeSignalValue(ctx);
         case CL_SIGNAL_ON:
         case CL_CALL_ON:
+            executeTrapOn(ctx, code);
+            break;
         case CL_SIGNAL_OFF:
         case CL_CALL_OFF:
-            unsupportedInstruction(ctx, "SIGNAL ON/OFF and CALL ON/OFF");
+            executeTrapOff(ctx, code);
+            break;
         case KW_PARSE:
         case CL_PARSE_UPPER: {
             // The source keyword cell (or a deferred error pair) follows.

@@ -1,0 +1,3 @@
+signal on halt
+signal on notready
+signal on nonsense

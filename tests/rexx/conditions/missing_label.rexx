@@ -1,0 +1,2 @@
+signal on syntax name nowhere
+say 1/0
