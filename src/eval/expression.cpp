@@ -527,9 +527,11 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
         if (target < 0 || target >= SYSTEM_FUNCTION_COUNT) raiseError(ctx, 43);
         callSystemFunction(ctx, target, count, block->args, &result);
         break;
-    default:
+    case REF_EXTERNAL:
         callExternalAtCell(ctx, nameCell, symbolName, callType, count, block->args, &result);
         break;
+    default:
+        raiseError(ctx, 43);
     }
 
     // 5. Let the arguments go; a result that is a view into an argument's
