@@ -41,7 +41,12 @@ static void reportError(InvocationContext *ctx, int errorNumber) {
     char line[400];
     int n = std::snprintf(line, sizeof line, "Error %d running %s, line %d\n", errorNumber, ctx->programName,
                           (int)ctx->r.clauseLine);
-    if (n > 0) platformWriteError(line, (size_t)n < sizeof line ? (size_t)n : sizeof line - 1);
+    if (n > 0) {
+        size_t length = (size_t)n < sizeof line ? (size_t)n : sizeof line - 1;
+        // The message goes to the RXSIO exit as a trace line when one is named.
+        StringRef text = bytesToRef(ctx, line, length - 1);
+        if (!ctx->exitNames[RXSIO] || !terminalExit(ctx, RXSIOTRC, &text)) platformWriteError(line, length);
+    }
 }
 
 void raiseError(InvocationContext *ctx, int errorNumber) {

@@ -305,6 +305,17 @@ TEST_F(HostApi, SayGoesToTheTerminalExitAndAFailingExitIsError48) {
     r = runProgram("say 'x'\n", list);
     EXPECT_EQ(r.code, -48);
     RexxDeregisterExit("FAILSIO", nullptr);
+
+    // Error messages are trace lines for the exit; when the exit fails on
+    // them too, the message is written by the interpreter.
+    r = runProgram("x = left()\n", sioOnly);
+    EXPECT_EQ(r.code, -40);
+    EXPECT_NE(traceLines.find("40"), std::string::npos) << traceLines;
+    auto failingAll = [](int32_t, int32_t, PEXIT) -> int32_t { return -1; };
+    RexxRegisterExitExe("FAILALL", failingAll, nullptr);
+    RXSYSEXIT all[] = {{"FAILALL", RXSIO}, {nullptr, RXENDLST}};
+    EXPECT_EQ(runProgram("say 'x'\n", all).code, -48);
+    RexxDeregisterExit("FAILALL", nullptr);
 }
 
 TEST_F(HostApi, UnknownExitCodesAreIgnored) {
