@@ -251,6 +251,24 @@ TEST(RexxStart, ArgumentsReachTheProgram) {
     EXPECT_EQ(std::string(result.strptr, result.strlength), "CMD");
 }
 
+TEST(RexxStart, InitialEnvironment) {
+    struct Case { const char *name; const char *envname; const char *address; };
+    const Case cases[] = {
+        {"x.ked", nullptr, "ked"}, {"x.ked", "", "ked"}, {"x.ked", "MYENV", "MYENV"},
+        {"x", nullptr, "CMD"}, {"x.", nullptr, "CMD"}, {"dir.d/x", nullptr, "CMD"},
+    };
+    for (const Case &c : cases) {
+        char source[] = "return address()";
+        RXSTRING instore[2] = {{(uint32_t)std::strlen(source), source}, {0, nullptr}};
+        int16_t retc;
+        char buf[32];
+        RXSTRING result = {sizeof buf, buf};
+        EXPECT_EQ(RexxStart(0, nullptr, c.name, instore, c.envname, RXFUNCTION, nullptr, &retc, &result), 0) << c.name;
+        EXPECT_EQ(std::string(result.strptr, result.strlength), c.address) << c.name << " " << (c.envname ? c.envname : "null");
+        RexxFreeMemory(instore[1].strptr);
+    }
+}
+
 TEST(RexxStart, InStoreRunHandsBackItsImage) {
     char source[] = "return 6 * 7";
     RXSTRING instore[2] = {{(uint32_t)std::strlen(source), source}, {0, nullptr}};
