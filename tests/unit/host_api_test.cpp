@@ -501,6 +501,11 @@ TEST_F(HostApi, HaltExitStopsALoop) {
     Outcome r = runProgram("do forever; nop; end\n", list);
     EXPECT_EQ(r.code, -4);
     EXPECT_EQ(haltPolls.load(), 50);
+    // The description set through RXSHV_EXIT is the condition's.
+    haltPolls = 0;
+    r = runProgram("signal on halt; do forever; nop; end; halt: return condition('D')\n", list);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.result, "STOP");
     RexxDeregisterExit("TESTHLT", nullptr);
 }
 
@@ -594,6 +599,16 @@ TEST_F(HostApi, HaltFromAnotherThreadStopsALoop) {
     t.join();
     EXPECT_EQ(r.code, -4);
     EXPECT_EQ(RexxSetHalt(getpid(), programThread), 1u);  // the program has ended
+
+    // Trapped by SIGNAL ON HALT.
+    programThread = 0;
+    std::thread t2([&] { r = runProgram("signal on halt; do forever; nop; end; halt: return 'halted'\n", list); });
+    while (programThread == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(RexxSetHalt(getpid(), programThread), 0u);
+    t2.join();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.result, "halted");
     RexxDeregisterExit("NOTETID", nullptr);
 }
 
