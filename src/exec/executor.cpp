@@ -6,9 +6,7 @@
 #include "eval/expression.h"
 #include "eval/trace_hooks.h"
 #include "eval/varpool.h"
-#include "translate/image.h"
 #include "exec/conditions.h"
-#include "host/queue_access.h"
 #include "exec/control.h"
 #include "exec/interpret.h"
 #include "exec/parse.h"
@@ -18,6 +16,8 @@
 #include "exec/unsupported.h"
 #include "host/commands.h"
 #include "host/exits.h"
+#include "host/queue_access.h"
+#include "translate/image.h"
 
 #define unlikely(x) __builtin_expect(!!(x), 0)
 

@@ -12,8 +12,3 @@ void unsupportedInstruction(InvocationContext *ctx, const char *what) {
     if (n > 0) platformWriteError(line, (size_t)n < sizeof line ? (size_t)n : sizeof line - 1);
     raiseError(ctx, 49);
 }
-
-void issueCommandUnsupported(InvocationContext *ctx, StringRef command) {
-    stringUnshare(ctx, command);
-    unsupportedInstruction(ctx, "issuing commands to an environment");
-}

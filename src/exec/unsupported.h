@@ -7,5 +7,3 @@ struct InvocationContext;
 
 // Report that the named instruction is not available, then raise error 49.
 [[noreturn]] void unsupportedInstruction(InvocationContext *ctx, const char *what);
-// A command was evaluated (held by one share) but cannot be issued yet.
-[[noreturn]] void issueCommandUnsupported(InvocationContext *ctx, StringRef command);
