@@ -26,7 +26,8 @@ void onBreak(int) {
     InvocationContext *ctx = breakFocus.load(std::memory_order_acquire);
     if (!ctx) return;
     pid_t self = (pid_t)syscall(SYS_gettid);
-    if (ctx->haltPending && ctx->externalCallActive && ctx->externalCallRecovery) {
+    // A call is not left while it holds the library lock in RexxVariablePool.
+    if (ctx->haltPending && ctx->externalCallActive && ctx->externalCallRecovery && !ctx->poolCallActive) {
         if (self != ctx->threadId) {
             // Only the program's own thread can leave the call.
             syscall(SYS_tgkill, ctx->processId, ctx->threadId, SIGINT);

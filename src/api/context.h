@@ -164,6 +164,7 @@ struct InvocationContext {
     InvocationContext *nextContext;
     RecoveryPoint *externalCallRecovery;
     InvocationContext *breakPrevious;   // next older context with break handling
+    volatile uint8_t poolCallActive;    // inside RexxVariablePool (holds the library lock)
 
     char programName[272];
 

@@ -225,6 +225,7 @@ struct PoolCall {
     SHVBLOCK *first;
     uint16_t savedTrace;
     uint8_t savedDispatch;
+    uint8_t savedPoolCall;
     int32_t savedError;
     RecoveryPoint *savedRecovery;
     uint32_t result;
@@ -252,6 +253,7 @@ extern "C" NREXX_API uint32_t RexxVariablePool(PSHVBLOCK request) {
     call.first = request;
     call.savedTrace = ctx->r.traceSetting;
     call.savedDispatch = ctx->r.conditionDispatch;
+    call.savedPoolCall = ctx->poolCallActive;
     call.savedError = ctx->errorNumber;
     call.savedRecovery = ctx->r.recoveryPoint;
     call.result = 0;
@@ -259,6 +261,7 @@ extern "C" NREXX_API uint32_t RexxVariablePool(PSHVBLOCK request) {
     // comes back to this call's own recovery point.
     ctx->r.traceSetting = 0;
     ctx->r.conditionDispatch = 0;
+    ctx->poolCallActive = 1;
     RecoveryPoint point;
     ctx->r.recoveryPoint = &point;
     if (setRecovery(point) != 0) {
@@ -272,6 +275,7 @@ extern "C" NREXX_API uint32_t RexxVariablePool(PSHVBLOCK request) {
     }
     ctx->r.traceSetting = call.savedTrace;
     ctx->r.conditionDispatch = call.savedDispatch;
+    ctx->poolCallActive = call.savedPoolCall;
     ctx->r.recoveryPoint = call.savedRecovery;
     ctx->errorNumber = call.savedError;
     unlockLibrary();
