@@ -22,6 +22,7 @@ shift $((OPTIND - 1))
 workloads=("$@")
 [ ${#workloads[@]} -eq 0 ] && workloads=(intloop strings sieve wordfreq lineio)
 
+case $nrexx in /*) ;; *) nrexx=$PWD/$nrexx ;; esac
 if [ ! -x "$nrexx" ]; then
   echo "nrexx not found at $nrexx (build first, or pass -b)" >&2
   exit 2
