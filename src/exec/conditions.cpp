@@ -38,6 +38,8 @@ static inline void releaseValue(InvocationContext *ctx, StringRef v) {
 }
 
 static void reportError(InvocationContext *ctx, int errorNumber) {
+    // RexxVariablePool reports its errors through the request flags.
+    if (ctx->poolCallActive) return;
     char line[400];
     int n = std::snprintf(line, sizeof line, "Error %d running %s, line %d\n", errorNumber, ctx->programName,
                           (int)ctx->r.clauseLine);
