@@ -4,6 +4,7 @@
 #include <cstring>
 #include "api/context.h"
 #include "api/platform/files.h"
+#include "api/platform/input.h"
 #include "api/platform/output.h"
 #include "exec/conditions.h"
 #include "host/exits.h"
@@ -41,40 +42,13 @@ void writeTerminalLine(InvocationContext *ctx, StringRef value, int kind) {
     platformWriteOutput("\n", 1);
 }
 
-// One line from standard input: carriage returns are dropped, a line feed or
-// the end of input ends the line.
+// One line from standard input, through the input buffer that the STDIN
+// stream shares; the empty string at the end of the input.
 static StringRef readStandardInputLine(InvocationContext *ctx) {
-    platformFlushOutput();
-    char chunk[500];
-    size_t used = 0;
-    StringRef result = noValue;
-    size_t resultLength = 0;
-    for (;;) {
-        char c;
-        long got = platformReadFile(0, &c, 1);
-        if (got < 0) {
-            ctx->terminalBroken = 1;
-            raiseError(ctx, 48);
-        }
-        if (got == 0 || c == '\n') break;
-        if (c == '\r') continue;
-        chunk[used++] = c;
-        if (used == sizeof chunk) {
-            StringRef longer = stringAlloc(ctx, resultLength + used);
-            if (resultLength) std::memcpy(longer.start, result.start, resultLength);
-            std::memcpy(longer.start + resultLength, chunk, used);
-            if (result.start) stringRelease(ctx, result.block);
-            result = longer;
-            resultLength += used;
-            used = 0;
-        }
-    }
-    if (resultLength == 0 && used == 0) return stringAlloc(ctx, 0);
-    StringRef line = stringAlloc(ctx, resultLength + used);
-    if (resultLength) std::memcpy(line.start, result.start, resultLength);
-    if (used) std::memcpy(line.start + resultLength, chunk, used);
-    if (result.start) stringRelease(ctx, result.block);
-    return line;
+    const char *text;
+    size_t n;
+    if (!platformReadInputLine(&text, &n)) return stringAlloc(ctx, 0);
+    return stringFromBytes(ctx, text, n);
 }
 
 StringRef readTerminalLine(InvocationContext *ctx, int kind) {

@@ -8,6 +8,7 @@
 #include "api/platform/clock.h"
 #include "api/platform/devices.h"
 #include "api/platform/files.h"
+#include "api/platform/input.h"
 #include "builtins/args.h"
 #include "builtins/table.h"
 #include "exec/conditions.h"
@@ -63,10 +64,15 @@ StreamRecord *inputStream(InvocationContext *ctx, StringRef name, int *code) {
     return s;
 }
 
-// Answer for a transient stream in CHARS and LINES.
+// Answer for a transient stream in CHARS and LINES. Standard input from a
+// pipe or a file answers 0 once it is exhausted, so that a loop on LINES()
+// ends (waiting for data when none is buffered yet).
 int transientCount(StreamRecord *s) {
     if (s->handle == 1 || s->handle == 2) return 0;
-    if (s->handle == 0 && platformIsTerminal(0)) return platformKeyboardPeek() ? 1 : 0;
+    if (s->handle == 0) {
+        if (platformIsTerminal(0)) return platformKeyboardPeek() ? 1 : 0;
+        return s->pendingByte >= 0 || platformInputAvailable() ? 1 : 0;
+    }
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "api/context.h"
 #include "api/platform/files.h"
+#include "api/platform/input.h"
 #include "api/platform/output.h"
 #include "exec/conditions.h"
 #include "streams/stream_buffer.h"
@@ -96,7 +97,7 @@ int readByte(StreamRecord *s, unsigned char *c) {
         s->pendingByte = -1;
         return 1;
     }
-    long got = platformReadFile(s->handle, c, 1);
+    long got = s->handle == 0 ? platformReadInput(c, 1) : platformReadFile(s->handle, c, 1);
     return got < 0 ? -1 : (int)got;
 }
 
@@ -280,10 +281,13 @@ StringRef readStreamChars(InvocationContext *ctx, StreamRecord *s, size_t count,
             out[got++] = (char)s->pendingByte;
             s->pendingByte = -1;
         }
-        bool keepReading = s->handle == 0 && platformHandleType(0) == HANDLE_PIPE;
+        // Standard input that is not a terminal is read until the count is
+        // complete or the input ends.
+        bool keepReading = s->handle == 0 && !platformIsTerminal(0);
         do {
             if (got == count) break;
-            long n = platformReadFile(s->handle, out + got, count - got);
+            long n = s->handle == 0 ? platformReadInput(out + got, count - got)
+                                    : platformReadFile(s->handle, out + got, count - got);
             if (n < 0) { failed = true; break; }
             if (n == 0) break;
             got += (size_t)n;

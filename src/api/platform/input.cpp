@@ -116,3 +116,11 @@ bool platformInputBuffered() {
     std::lock_guard<std::mutex> guard(b.lock);
     return b.start < b.end;
 }
+
+bool platformInputAvailable() {
+    InputBuffer &b = inputBuffer();
+    std::lock_guard<std::mutex> guard(b.lock);
+    b.atEnd = false;
+    if (b.start < b.end) return true;
+    return fill(b);
+}

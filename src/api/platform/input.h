@@ -13,3 +13,6 @@ bool platformReadInputLine(const char **line, size_t *length);
 long platformReadInput(void *buffer, size_t n);
 // Whether bytes are already buffered (a read would not wait for the system).
 bool platformInputBuffered();
+// Whether a byte can be read: when nothing is buffered, waits for the system
+// to deliver more. False at the end of the input.
+bool platformInputAvailable();
