@@ -195,6 +195,13 @@ struct InvocationContext {
 
     int64_t clausesSinceEntry;
     uint8_t debugInputActive;
+
+    // Trace state (the setting itself is per routine).
+    int32_t traceCount;           // > 0 pauses to skip + 1; < 0 clauses to hide
+    uint8_t traceCountLastStep;   // the step from -1 is taken on the next clause
+    uint8_t debugBannerShown;
+    uint16_t savedTraceSetting;   // the program's setting while a typed line runs
+    int32_t lastTracedLine;
     StringRef resultValue;
 
     volatile uint8_t haltPending;

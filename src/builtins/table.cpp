@@ -4,6 +4,7 @@
 #include "api/context.h"
 #include "arith/numeric_builtins.h"
 #include "builtins/handlers.h"
+#include "trace/trace.h"
 #include "streams/stream_builtins.h"
 #include "exec/conditions.h"
 
@@ -76,7 +77,7 @@ const BuiltinRow builtinTable[BUILTIN_COUNT] = {
     ROW(builtinWord, "SUBWORD", 2, 3),
     ROW(builtinSymbol, "SYMBOL", 1, 1),
     ROW(builtinTime, "TIME", 0, 1),
-    ROW(builtinNotReady, "TRACE", 0, 1),        // tracing
+    ROW(builtinTrace, "TRACE", 0, 1),
     ROW(builtinTranslate, "TRANSLATE", 1, 4),
     ROW(builtinTrunc, "TRUNC", 1, 2),
     ROW(builtinValue, "VALUE", 1, 3),

@@ -1,4 +1,5 @@
-// Intermediate-result trace hooks; the trace output fills these in.
+// Intermediate-result trace hooks: the lines are written by the trace output.
 #include "eval/trace_hooks.h"
+#include "trace/trace.h"
 
-void traceIntermediate(InvocationContext *ctx, const char *tag, StringRef value) {}
+void traceIntermediate(InvocationContext *ctx, const char *tag, StringRef value) { traceValue(ctx, tag, value); }

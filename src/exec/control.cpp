@@ -6,6 +6,7 @@
 #include "eval/expression.h"
 #include "eval/trace_hooks.h"
 #include "eval/varpool.h"
+#include "trace/trace.h"
 #include "translate/image.h"
 #include "exec/conditions.h"
 #include "exec/executor.h"
@@ -345,7 +346,15 @@ int executeDoLoop(InvocationContext *ctx, int code) {
                 ctx->r.nestingDepth = entryDepth;
                 return r;
             }
-            if (r == EXIT_LEAVE) break;
+            if (r == EXIT_LEAVE) {
+                if (ctx->r.traceSetting & TRACE_CLAUSES) {
+                    ctx->r.traceIndent = savedIndent;
+                    ctx->r.clauseLine = savedLine;
+                    ctx->r.currentClause = savedClause;
+                    traceClause(ctx, savedClause);
+                }
+                break;
+            }
         }
 
         // End of the pass.
@@ -353,6 +362,7 @@ int executeDoLoop(InvocationContext *ctx, int code) {
         ctx->r.traceIndent = savedIndent;
         ctx->r.clauseLine = savedLine;
         ctx->r.currentClause = savedClause;
+        if (ctx->r.traceSetting & TRACE_CLAUSES) traceClause(ctx, savedClause);
         if (namedEndMismatch) {
             // The END names another variable: execution goes on with that
             // END's name part, which raises error 10.

@@ -13,10 +13,10 @@
 #include "exec/routines.h"
 #include "exec/signal.h"
 #include "exec/terminal.h"
-#include "exec/unsupported.h"
 #include "host/commands.h"
 #include "host/exits.h"
 #include "host/queue_access.h"
+#include "trace/trace.h"
 #include "translate/image.h"
 
 #define unlikely(x) __builtin_expect(!!(x), 0)
@@ -48,6 +48,42 @@ static void clauseRequests(InvocationContext *ctx) {
         acknowledgeHalt(ctx);
         raiseCondition(ctx, COND_HALT, noValue, 4);
     }
+}
+
+// Clause tracing before a clause runs: every clause when all clauses are
+// traced (but jumps, deferred errors, the end and the THEN/ELSE ends);
+// commands and labels under their own settings. True when a line was shown.
+static bool traceClauseIfAsked(InvocationContext *ctx, const uint8_t *cell, int code) {
+    uint16_t t = ctx->r.traceSetting;
+    if (t & TRACE_CLAUSES) {
+        if (code == 154 || code == CL_JUMP || code == TK_ERROR || code == CL_EOF || code == CL_ERROR ||
+            code == CL_THEN_END || code == CL_ELSE_END)
+            return false;
+    } else if (!((t & TRACE_COMMANDS) && (code == CL_COMMAND || code == CL_ADDRESS_COMMAND)) &&
+               !((t & TRACE_LABELS) && code == CL_LABEL)) {
+        return false;
+    }
+    traceClause(ctx, cell);
+    return true;
+}
+
+// A command's text is shown when commands are traced but results are not.
+static void traceCommandText(InvocationContext *ctx, StringRef command) {
+    uint16_t t = ctx->r.traceSetting;
+    if ((t & TRACE_COMMANDS) && !(t & (TRACE_RESULTS | TRACE_INTERMEDIATES))) traceCommand(ctx, command);
+}
+
+// After a command that ended in error (1) or failure (2): the clause and its
+// return code are shown when errors or failures are traced (failures also
+// under the normal setting), or when the clause was traced anyway.
+static void traceCommandOutcome(InvocationContext *ctx, int condition) {
+    if (condition != 1 && condition != 2) return;
+    uint16_t t = ctx->r.traceSetting;
+    bool shown = (t & (TRACE_CLAUSES | TRACE_COMMANDS)) != 0;
+    bool wanted = condition == 1 ? (t & TRACE_ERRORS) != 0 : (t & (TRACE_FAILURES | TRACE_NORMAL_SETTING)) != 0;
+    if (!shown && !wanted) return;
+    if (!shown) traceClause(ctx, ctx->r.currentClause);
+    traceReturnCode(ctx, slotValue(ctx, SLOT_RC));
 }
 
 static inline void clauseChecks(InvocationContext *ctx) {
@@ -246,8 +282,11 @@ static void setEnvironment(InvocationContext *ctx, StringRef name) {
 
 static void executeCommand(InvocationContext *ctx) {
     StringRef command = evaluateClauseExpression(ctx);
+    traceCommandText(ctx, command);
     stringShare(command);
-    finishCommand(ctx, command, sendCommand(ctx, command));
+    int condition = sendCommand(ctx, command);
+    traceCommandOutcome(ctx, condition);
+    finishCommand(ctx, command, condition);
 }
 
 static void executeAddress(InvocationContext *ctx, int code) {
@@ -275,10 +314,12 @@ static void executeAddress(InvocationContext *ctx, int code) {
         StringRef saved = ctx->r.currentEnvironment;
         ctx->r.currentEnvironment = name;
         StringRef command = evaluateClauseExpression(ctx);
+        traceCommandText(ctx, command);
         stringShare(command);
         int condition = sendCommand(ctx, command);
         ctx->r.currentEnvironment = saved;
         stringUnshare(ctx, name);
+        traceCommandOutcome(ctx, condition);
         finishCommand(ctx, command, condition);
         return;
     }
@@ -287,12 +328,6 @@ static void executeAddress(InvocationContext *ctx, int code) {
 
 // ---- TRACE --------------------------------------------------------------------
 
-constexpr uint16_t TRACE_OFF = 0x0000;
-constexpr uint16_t TRACE_NORMAL = 0x0080;
-
-// TRACE applies its setting. Trace output is not produced by this version:
-// the settings that show nothing (Off and Normal) are applied, the others
-// stop with a clear message; a setting that is not one is error 24.
 static void executeTrace(InvocationContext *ctx, int code) {
     StringRef text;
     if (code == KW_TRACE) {
@@ -306,33 +341,8 @@ static void executeTrace(InvocationContext *ctx, int code) {
     } else {
         text = evaluateClauseExpression(ctx);
     }
-    const char *p = text.data();
-    size_t n = text.length();
-    size_t i = 0;
-    bool interactive = false;
-    while (i < n && p[i] == '?') {
-        interactive = !interactive;
-        i++;
-    }
-    char first = i < n ? p[i] : 0;
-    if (first >= 'a' && first <= 'z') first = (char)(first - 32);
-    uint16_t setting;
-    if (first == 0 && i == 0) {
-        setting = TRACE_NORMAL;
-    } else if (first == 'O') {
-        setting = TRACE_OFF;
-        interactive = false;
-    } else if (first == 'N') {
-        setting = TRACE_NORMAL;
-    } else if (first == '+' || first == '-' || (first >= '0' && first <= '9') || first == 'A' || first == 'C' ||
-               first == 'E' || first == 'F' || first == 'I' || first == 'L' || first == 'R') {
-        unsupportedInstruction(ctx, "TRACE with a setting that shows trace output");
-    } else {
-        raiseError(ctx, 24);
-    }
-    if (interactive && setting) unsupportedInstruction(ctx, "interactive TRACE");
+    applyTraceSetting(ctx, text.data(), text.length(), false);
     releaseValue(ctx, text);
-    ctx->r.traceSetting = setting;
 }
 
 // ---- SAY ----------------------------------------------------------------------
@@ -355,6 +365,8 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
         ctx->r.clauseLine = cellValueAt(cell);
         ctx->r.currentClause = cell;
         ctx->clausesSinceEntry++;
+        if (unlikely(ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_COMMANDS | TRACE_LABELS)))
+            traceClauseIfAsked(ctx, cell, code);
         ctx->r.currentCell = cell + CELL;
         switch (code) {
         case CL_ASSIGN:
