@@ -208,6 +208,7 @@ struct InvocationContext {
     int32_t errorNumber;
     uint8_t streamsReady;
     uint8_t dbcsRanges[16];       // lead-byte ranges: low/high pairs ended by 0
+    uint32_t dbcsCodePage;        // the code page those ranges belong to
 
     uint8_t poolWalkActive;
     VariableEntry *poolWalkEntry;

@@ -141,7 +141,7 @@ void tearDownShort(InvocationContext *ctx, StartState *s, bool handBack) {
 bool runInvocation(InvocationContext *ctx, StartState *s) {
     heapInit(ctx);
     ctx->contextActive = 1;
-    platformCodePage(ctx->dbcsRanges);
+    ctx->dbcsCodePage = platformCodePage(ctx->dbcsRanges);
     ctx->haltPending = 0;
     ctx->streamsReady = 0;
     ctx->inStoreSource = noValue;

@@ -1,12 +1,21 @@
-// The hand-off to the double-byte variants. They come with the double-byte
-// support; until then a code page with lead bytes under EXMODE is refused
-// with an internal error rather than given a wrong result.
+// The hand-off to the double-byte variants: the row is found from the name
+// the handler was called through (the table's own text).
 #include "builtins/exmode.h"
-#include <cstdio>
+#include <cstring>
 #include "api/context.h"
+#include "builtins/dbcs.h"
 #include "exec/conditions.h"
 
+static int32_t rowOfName(const char *fn) {
+    for (int32_t i = 0; i < BUILTIN_COUNT; i++)
+        if (builtinTable[i].name == fn) return i;
+    // A name passed from elsewhere: compare the text.
+    size_t n = std::strlen(fn);
+    return findBuiltin(fn, n);
+}
+
 void exmodeHandOff(InvocationContext *ctx, const char *fn, int32_t argCount, StringRef *args, StringRef *result) {
-    std::fprintf(stderr, "nrexx: double-byte string functions are not available\n");
-    raiseError(ctx, 49);
+    int32_t row = rowOfName(fn);
+    if (row < 0) raiseError(ctx, 49);
+    dbcsStringFunction(ctx, row, argCount, args, result);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "api/context.h"
 #include "arith/numeric_builtins.h"
+#include "builtins/dbcs_handlers.h"
 #include "builtins/handlers.h"
 #include "trace/trace.h"
 #include "streams/stream_builtins.h"
@@ -34,18 +35,18 @@ const BuiltinRow builtinTable[BUILTIN_COUNT] = {
     ROW(builtinD2C, "D2X", 1, 2),
     ROW(builtinDatatype, "DATATYPE", 1, 2),
     ROW(builtinDate, "DATE", 0, 1),
-    ROW(builtinNotReady, "DBADJUST", 1, 2),     // double-byte
-    ROW(builtinNotReady, "DBBRACKET", 1, 1),
-    ROW(builtinNotReady, "DBCENTER", 2, 4),
-    ROW(builtinNotReady, "DBLEFT", 2, 4),
-    ROW(builtinNotReady, "DBRIGHT", 2, 4),
-    ROW(builtinNotReady, "DBRLEFT", 2, 3),
-    ROW(builtinNotReady, "DBRRIGHT", 2, 3),
-    ROW(builtinNotReady, "DBTODBCS", 1, 1),
-    ROW(builtinNotReady, "DBTOSBCS", 1, 1),
-    ROW(builtinNotReady, "DBUNBRACKET", 1, 1),
-    ROW(builtinNotReady, "DBVALIDATE", 1, 2),
-    ROW(builtinNotReady, "DBWIDTH", 1, 2),
+    ROW(builtinDbadjust, "DBADJUST", 1, 2),     // double-byte
+    ROW(builtinDbbracket, "DBBRACKET", 1, 1),
+    ROW(builtinDbcenter, "DBCENTER", 2, 4),
+    ROW(builtinDbleftRight, "DBLEFT", 2, 4),
+    ROW(builtinDbleftRight, "DBRIGHT", 2, 4),
+    ROW(builtinDbrleft, "DBRLEFT", 2, 3),
+    ROW(builtinDbrright, "DBRRIGHT", 2, 3),
+    ROW(builtinDbtodbcs, "DBTODBCS", 1, 1),
+    ROW(builtinDbtosbcs, "DBTOSBCS", 1, 1),
+    ROW(builtinDbbracket, "DBUNBRACKET", 1, 1),
+    ROW(builtinDbvalidate, "DBVALIDATE", 1, 2),
+    ROW(builtinDbwidth, "DBWIDTH", 1, 2),
     ROW(builtinDelstr, "DELSTR", 2, 3),
     ROW(builtinDelword, "DELWORD", 2, 3),
     ROW(builtinDigits, "DIGITS", 0, 0),

@@ -3,6 +3,7 @@
 #include "exec/executor.h"
 #include "api/context.h"
 #include "arith/arith.h"
+#include "builtins/dbcs.h"
 #include "eval/expression.h"
 #include "eval/trace_hooks.h"
 #include "eval/varpool.h"
@@ -195,10 +196,18 @@ static void executeOptions(InvocationContext *ctx) {
         while (p < end && *p != ' ') p++;
         size_t n = (size_t)(p - w);
         if (n == 0) break;
-        if (wordIs(w, n, "EXMODE")) ctx->r.exmodeActive = 1;
-        else if (wordIs(w, n, "NOEXMODE")) ctx->r.exmodeActive = 0;
-        else if (wordIs(w, n, "ETMODE")) ctx->r.etmode = 1;
-        else if (wordIs(w, n, "NOETMODE")) ctx->r.etmode = 0;
+        // Switching a mode on reads the code page's lead-byte ranges again.
+        if (wordIs(w, n, "EXMODE")) {
+            ctx->r.exmodeActive = 1;
+            queryDbcsEnvironment(ctx);
+        } else if (wordIs(w, n, "NOEXMODE")) {
+            ctx->r.exmodeActive = 0;
+        } else if (wordIs(w, n, "ETMODE")) {
+            ctx->r.etmode = 1;
+            queryDbcsEnvironment(ctx);
+        } else if (wordIs(w, n, "NOETMODE")) {
+            ctx->r.etmode = 0;
+        }
     }
     releaseValue(ctx, v);
 }

@@ -269,7 +269,7 @@ TEST(StringBuiltins, ExmodeHandOff) {
     EXPECT_EQ(callNamed(ctx, "WORDS", {"a b c"}).value, "3");
     ctx->dbcsRanges[0] = 0x81;
     ctx->dbcsRanges[1] = 0x9F;
-    EXPECT_EQ(callNamed(ctx, "SUBSTR", {"abcdef", "2", "3"}).error, 49);
+    EXPECT_EQ(callNamed(ctx, "SUBSTR", {"abcdef", "2", "3"}).value, "bcd");  // the double-byte variant
     EXPECT_EQ(callNamed(ctx, "XRANGE", {"a", "c"}).value, "abc");  // no variant
     destroyTestContext(ctx);
 }
