@@ -150,8 +150,10 @@ static size_t integerDigits(int64_t v, char *buf) {
     uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
     size_t n = 0;
     do {
-        tmp[n++] = (char)('0' + u % 10);
-        u /= 10;
+        // u / 10 by multiplication (the compiler would emit a division here).
+        uint64_t q = (uint64_t)(((unsigned __int128)u * 0xCCCCCCCCCCCCCCCDull) >> 67);
+        tmp[n++] = (char)('0' + (u - q * 10));
+        u = q;
     } while (u);
     size_t len = 0;
     if (v < 0) buf[len++] = '-';
