@@ -167,8 +167,25 @@ typedef struct {
 #pragma pack(pop)
 
 /* Register the tiled space: base of up to 8192 * 65536 bytes. 0 on
-   success, 1 for a null base or a size of 0 or above that limit. */
+   success, 1 for a null base or a size of 0 or above that limit. Every
+   non-null far pointer a gate receives must name bytes inside the space
+   (a text up to and including its NUL, a buffer for its whole length);
+   selectors 1 to 3 (the null selector) name nothing. A gate refuses a
+   call whose pointer does not: REXXTEV answers 0xFFFD (-3) without
+   running anything, RXVAR flags the block RXSHV_BADF, or adds RXSHV_BADF
+   to its result and stops when the chain itself leaves the space. */
 NREXX_API int32_t RexxRegisterTiledSpace(void *base, size_t size);
+
+/* Memory the gates hand to a 16-bit caller (a result string, a newly
+   built in-store image, a value fetched into a null pointer) must lie in
+   the tiled space. The host registers the function that allocates it:
+   it answers the flat address of size bytes inside the space, or null;
+   the host frees that memory with its own service. Without an allocator,
+   or when it fails, such a value is not delivered: REXXTEV's result is
+   {0, 0} (instore[1] stays {0, 0}), and the RXVAR block gets
+   RXSHV_MEMFL. A null allocate removes it. Always 0. */
+typedef void *RexxTiledAllocator(size_t size);
+NREXX_API int32_t RexxRegisterTiledAllocator(RexxTiledAllocator *allocate);
 
 NREXX_API uint16_t REXXTEV(int16_t argc, RXFARPTR argv, RXFARPTR name,
                            RXFARPTR instore, RXFARPTR envname,
