@@ -196,12 +196,15 @@ struct InvocationContext {
     int64_t clausesSinceEntry;
     uint8_t debugInputActive;
 
-    // Trace state (the setting itself is per routine).
-    int32_t traceCount;           // > 0 pauses to skip + 1; < 0 clauses to hide
-    uint8_t traceCountLastStep;   // the step from -1 is taken on the next clause
+    // Trace state shared by all routines of the invocation (the setting
+    // itself is per routine).
+    int32_t traceCount;           // > 0 pauses to skip + 1; < 0 clauses still to hide
+    uint8_t traceCountLastStep;   // the count stands at -1 and has hidden one clause
     uint8_t debugBannerShown;
+    uint8_t reexecuteClause;
     uint16_t savedTraceSetting;   // the program's setting while a typed line runs
     int32_t lastTracedLine;
+    int32_t debugInputDepth;      // typed lines running (nested pauses)
     StringRef resultValue;
 
     volatile uint8_t haltPending;

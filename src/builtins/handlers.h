@@ -49,6 +49,10 @@ NREXX_BUILTIN(builtinValue);
 // Error messages.
 NREXX_BUILTIN(builtinErrortext);
 
+// Tracing (trace/).
+NREXX_BUILTIN(builtinTrace);
+NREXX_BUILTIN(builtinSourceline);
+
 // Clock.
 NREXX_BUILTIN(builtinDate);
 NREXX_BUILTIN(builtinTime);

@@ -70,7 +70,7 @@ const BuiltinRow builtinTable[BUILTIN_COUNT] = {
     ROW(builtinReverse, "REVERSE", 1, 1),
     ROW(builtinLeftRight, "RIGHT", 2, 3),
     ROW(builtinAbsSign, "SIGN", 1, 1),
-    ROW(builtinNotReady, "SOURCELINE", 0, 1),   // tracing
+    ROW(builtinSourceline, "SOURCELINE", 0, 1),
     ROW(builtinSpace, "SPACE", 1, 3),
     ROW(builtinStream, "STREAM", 1, 3),
     ROW(builtinStrip, "STRIP", 1, 3),

@@ -16,6 +16,7 @@
 #include "exec/executor.h"
 #include "exec/routines.h"
 #include "host/exits.h"
+#include "trace/trace.h"
 
 constexpr ptrdiff_t CELL = CELL_BYTES;
 
@@ -120,7 +121,11 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
         appendPending(&ctx->r, pending);
         contextFree(ctx, record);
         if (v == RECOVER_EXIT_PASSED) transferToRecovery(ctx, RECOVER_EXIT_PASSED);
-        if (v == RECOVER_ERROR_PASSED) transferToRecovery(ctx, RECOVER_ERROR_PASSED);
+        if (v == RECOVER_ERROR_PASSED) {
+            // Each routine the error leaves shows its calling clause.
+            if (ctx->r.currentClause && !ctx->debugInputActive) traceBack(ctx, ctx->r.currentClause);
+            transferToRecovery(ctx, RECOVER_ERROR_PASSED);
+        }
     }
 
     // Hand over the result: the share RETURN or EXIT took becomes the caller's.

@@ -15,6 +15,7 @@
 #include "host/external.h"
 #include "host/system_functions.h"
 #include "translate/image.h"
+#include "trace/trace.h"
 
 constexpr int32_t TRAP_OFF = 0;
 constexpr int32_t TRAP_ON = 1;
@@ -37,20 +38,6 @@ static inline void releaseValue(InvocationContext *ctx, StringRef v) {
     if (v.start && v.block->shareCount == 0) stringRelease(ctx, v.block);
 }
 
-static void reportError(InvocationContext *ctx, int errorNumber) {
-    // RexxVariablePool reports its errors through the request flags.
-    if (ctx->poolCallActive) return;
-    char line[400];
-    int n = std::snprintf(line, sizeof line, "Error %d running %s, line %d\n", errorNumber, ctx->programName,
-                          (int)ctx->r.clauseLine);
-    if (n > 0) {
-        size_t length = (size_t)n < sizeof line ? (size_t)n : sizeof line - 1;
-        // The message goes to the RXSIO exit as a trace line when one is named.
-        StringRef text = bytesToRef(ctx, line, length - 1);
-        if (!ctx->exitNames[RXSIO] || !terminalExit(ctx, RXSIOTRC, &text)) platformWriteError(line, length);
-    }
-}
-
 void raiseError(InvocationContext *ctx, int errorNumber) {
     if (errorNumber == 5) {
         if (ctx->storageErrorSeen & STORAGE_SEEN) {
@@ -59,6 +46,11 @@ void raiseError(InvocationContext *ctx, int errorNumber) {
         } else {
             ctx->storageErrorSeen |= STORAGE_SEEN;
         }
+    }
+    // With clauses traced, the failing clause is shown even when the error is trapped.
+    if ((ctx->r.traceSetting & TRACE_CLAUSES) && ctx->r.currentClause) {
+        traceBack(ctx, ctx->r.currentClause);
+        ctx->r.currentClause = nullptr;
     }
     TrapEntry &syntax = ctx->r.conditionTraps[COND_SYNTAX];
     if (ctx->translationPhase != 1 && trappableError(ctx, errorNumber) && ctx->r.conditionDispatch &&
@@ -70,7 +62,11 @@ void raiseError(InvocationContext *ctx, int errorNumber) {
         raiseCondition(ctx, COND_SYNTAX, emptyString, errorNumber);
     }
     ctx->resultValue = noValue;
-    reportError(ctx, errorNumber);
+    // RexxVariablePool reports its errors through the request flags.
+    if (!ctx->poolCallActive) {
+        if (ctx->r.currentClause && !ctx->debugInputActive) traceBack(ctx, ctx->r.currentClause);
+        reportErrorMessage(ctx, errorNumber, ctx->r.clauseLine);
+    }
     ctx->errorNumber = errorNumber;
     if (ctx->translationPhase) ctx->translationPhase = 0;
     transferToRecovery(ctx, RECOVER_ERROR_REPORTED);

@@ -1,6 +1,7 @@
 // Control structures: IF and WHEN, SELECT and OTHERWISE, the DO forms, LEAVE
 // and ITERATE. Groups and loop bodies run as nested calls of the clause loop.
 #include "exec/control.h"
+#include "trace/trace.h"
 #include "api/context.h"
 #include "arith/arith.h"
 #include "eval/expression.h"
@@ -207,6 +208,15 @@ static void stepControl(InvocationContext *ctx, LoopRecord *rec) {
     assignControl(ctx, rec, v, isInt ? i : 0, isInt);
 }
 
+// With clauses traced, the DO clause is shown again after each pass and
+// when LEAVE ends the loop.
+static void retraceLoop(InvocationContext *ctx, int32_t indent, int32_t line, const uint8_t *clause) {
+    ctx->r.traceIndent = indent;
+    ctx->r.clauseLine = line;
+    ctx->r.currentClause = clause;
+    traceClause(ctx, clause);
+}
+
 int executeDoLoop(InvocationContext *ctx, int code) {
     const uint8_t *distanceCell = ctx->r.currentCell;
     const uint8_t *afterLoop = distanceCell + (ptrdiff_t)cellValueAt(distanceCell) * CELL;
@@ -340,6 +350,7 @@ int executeDoLoop(InvocationContext *ctx, int code) {
         }
 
         ctx->r.currentCell = body;
+        ctx->r.traceIndent = savedIndent + 1;
         int r = executeClauses(ctx, GROUP_BODY);
         if (r == EXIT_LEAVE || r == EXIT_ITERATE) {
             if (ctx->r.loopStack != &rec) {
@@ -349,12 +360,7 @@ int executeDoLoop(InvocationContext *ctx, int code) {
                 return r;
             }
             if (r == EXIT_LEAVE) {
-                if (ctx->r.traceSetting & TRACE_CLAUSES) {
-                    ctx->r.traceIndent = savedIndent;
-                    ctx->r.clauseLine = savedLine;
-                    ctx->r.currentClause = savedClause;
-                    traceClause(ctx, savedClause);
-                }
+                if (ctx->r.traceSetting & TRACE_CLAUSES) retraceLoop(ctx, savedIndent, savedLine, savedClause);
                 break;
             }
         }
@@ -364,7 +370,7 @@ int executeDoLoop(InvocationContext *ctx, int code) {
         ctx->r.traceIndent = savedIndent;
         ctx->r.clauseLine = savedLine;
         ctx->r.currentClause = savedClause;
-        if (ctx->r.traceSetting & TRACE_CLAUSES) traceClause(ctx, savedClause);
+        if (ctx->r.traceSetting & TRACE_CLAUSES) retraceLoop(ctx, savedIndent, savedLine, savedClause);
         if (namedEndMismatch) {
             // The END names another variable: execution goes on with that
             // END's name part, which raises error 10.

@@ -43,7 +43,8 @@ static void clauseRequests(InvocationContext *ctx) {
     if (ctx->pendingTraceChange) {
         uint8_t change = ctx->pendingTraceChange;
         ctx->pendingTraceChange = 0;
-        ctx->r.traceSetting = change == 1 ? (uint16_t)0x8007 : 0;
+        ctx->r.traceSetting = 0;
+        if (change == 1) applyTraceSetting(ctx, "?r", 2, true);
     }
     if (ctx->haltPending) {
         acknowledgeHalt(ctx);
@@ -81,7 +82,7 @@ static void traceCommandOutcome(InvocationContext *ctx, int condition) {
     if (condition != 1 && condition != 2) return;
     uint16_t t = ctx->r.traceSetting;
     bool shown = (t & (TRACE_CLAUSES | TRACE_COMMANDS)) != 0;
-    bool wanted = condition == 1 ? (t & TRACE_ERRORS) != 0 : (t & (TRACE_FAILURES | TRACE_NORMAL_SETTING)) != 0;
+    bool wanted = condition == 1 ? (t & TRACE_ERRORS) != 0 : (t & (TRACE_FAILURES | TRACE_NORMAL)) != 0;
     if (!shown && !wanted) return;
     if (!shown) traceClause(ctx, ctx->r.currentClause);
     traceReturnCode(ctx, slotValue(ctx, SLOT_RC));
@@ -335,25 +336,6 @@ static void executeAddress(InvocationContext *ctx, int code) {
     }
 }
 
-// ---- TRACE --------------------------------------------------------------------
-
-static void executeTrace(InvocationContext *ctx, int code) {
-    StringRef text;
-    if (code == KW_TRACE) {
-        text = emptyString;
-    } else if (code == CL_TRACE_SETTING) {
-        const uint8_t *cell = ctx->r.currentCell;
-        int c = cellCodeAt(cell);
-        if (c >= TK_HEXSTRING && c <= TK_BINSTRING + 1) cell += CELL;
-        text = runningLiteralCopy(ctx, cellValueAt(cell));
-        ctx->r.currentCell = cell + CELL;
-    } else {
-        text = evaluateClauseExpression(ctx);
-    }
-    applyTraceSetting(ctx, text.data(), text.length(), false);
-    releaseValue(ctx, text);
-}
-
 // ---- SAY ----------------------------------------------------------------------
 
 static void executeSay(InvocationContext *ctx) {
@@ -374,8 +356,9 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
         ctx->r.clauseLine = cellValueAt(cell);
         ctx->r.currentClause = cell;
         ctx->clausesSinceEntry++;
+        bool traced = false;
         if (unlikely(ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_COMMANDS | TRACE_LABELS)))
-            traceClauseIfAsked(ctx, cell, code);
+            traced = traceClauseIfAsked(ctx, cell, code);
         ctx->r.currentCell = cell + CELL;
         switch (code) {
         case CL_ASSIGN:
@@ -535,5 +518,7 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
         default:
             raiseError(ctx, 49);
         }
+        if (unlikely(traced) && (ctx->r.traceSetting & TRACE_INTERACTIVE) && pauseAfterClause(ctx))
+            ctx->r.currentCell = ctx->r.currentClause;
     }
 }

@@ -8,6 +8,7 @@
 #include "exec/executor.h"
 #include "translate/image.h"
 #include "translate/translator.h"
+#include "trace/trace.h"
 
 // The per-routine fields an INTERPRET changes.
 struct InterpretSave {
@@ -53,6 +54,8 @@ void executeInterpret(InvocationContext *ctx) {
     ctx->r.recoveryPoint = &point;
     int v = setRecovery(point);
     if (v == 0) {
+        // A translation error is shown with the INTERPRET clause only once.
+        ctx->r.currentClause = nullptr;
         ProgramImage program = {};
         program.tokens = ctx->p.mainImage.tokens;
         program.literals = ctx->p.mainImage.literals;
@@ -79,5 +82,11 @@ void executeInterpret(InvocationContext *ctx) {
     ctx->r.loopStack = save.loopStack;
     ctx->r.recoveryPoint = save.recoveryPoint;
     if (v == RECOVER_SIGNAL) ctx->r.traceIndent = save.traceIndent;
+    if ((v == RECOVER_ERROR_REPORTED || v == RECOVER_ERROR_PASSED) && !ctx->debugInputActive) {
+        // The INTERPRET clause joins the error's trace-back.
+        ctx->r.traceIndent = save.traceIndent;
+        ctx->r.currentClause = save.currentClause;
+        if (save.currentClause) traceBack(ctx, save.currentClause);
+    }
     transferToRecovery(ctx, v);
 }

@@ -13,20 +13,7 @@
 #include "host/exits.h"
 #include "translate/image.h"
 #include "translate/loader.h"
-
-constexpr uint16_t TRACE_SETTING_NORMAL = 0x0080;
-constexpr uint16_t TRACE_SETTING_RXTRACE = 0x8007;  // interactive Results
-
-// RXTRACE holding ON (any case, optionally followed by blanks) starts the
-// program tracing interactively.
-static uint16_t initialTraceSetting() {
-    const char *v = platformGetEnvironment("RXTRACE");
-    if (!v) return TRACE_SETTING_NORMAL;
-    if ((v[0] != 'o' && v[0] != 'O') || (v[1] != 'n' && v[1] != 'N')) return TRACE_SETTING_NORMAL;
-    for (const char *p = v + 2; *p; p++)
-        if (*p != ' ') return TRACE_SETTING_NORMAL;
-    return TRACE_SETTING_RXTRACE;
-}
+#include "trace/trace.h"
 
 static void buildSourceString(InvocationContext *ctx, int32_t callType) {
     static const char *const words[3] = {"COMMAND", "SUBROUTINE", "FUNCTION"};

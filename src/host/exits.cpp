@@ -9,21 +9,24 @@
 #include "api/platform/output.h"
 #include "exec/conditions.h"
 #include "streams/streams.h"
+#include "trace/trace.h"
 
 namespace {
 
 // Shared-variable access while each exit runs: 1 full, 2 restricted.
 constexpr uint8_t exitAccess[11] = {0, 0, 1, 1, 2, 2, 0, 2, 2, 1, 1};
 
-// Trace settings the trace requests switch to: interactive with results, off.
-constexpr uint16_t TRACE_INTERACTIVE_RESULTS = 0x8007;
 constexpr uint16_t TRACE_OFF = 0;
 
 void applyTraceChange(InvocationContext *ctx) {
     uint8_t change = ctx->pendingTraceChange;
     ctx->pendingTraceChange = 0;
-    if (change == 1) ctx->r.traceSetting = TRACE_INTERACTIVE_RESULTS;
-    else if (change == 2) ctx->r.traceSetting = TRACE_OFF;
+    if (change == 1) {
+        ctx->r.traceSetting = TRACE_OFF;
+        applyTraceSetting(ctx, "?r", 2, true);
+    } else if (change == 2) {
+        ctx->r.traceSetting = TRACE_OFF;
+    }
 }
 
 void raiseHalt(InvocationContext *ctx, StringRef description) {

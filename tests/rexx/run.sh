@@ -5,7 +5,8 @@
 #
 # For each NAME.rexx the files next to it say how to run it and what to expect:
 #   NAME.out   expected standard output (absent: empty)
-#   NAME.err   expected standard error (absent: not checked)
+#   NAME.err   expected standard error (absent: not checked; the test's directory
+#              is removed from it, so a report names the program NAME.rexx)
 #   NAME.rc    expected exit status (absent: 0)
 #   NAME.in    standard input (absent: empty)
 #   NAME.args  arguments after the program name, one per line
@@ -76,6 +77,10 @@ for f in "${files[@]}"; do
         problems+=("unexpected standard output")
     fi
     if [[ -f $stem.err ]]; then
+        # Error reports name the program by its full path: the test's own
+        # directory is left out so that expected files hold the bare name.
+        quoted=$(printf '%s/' "$dir" | sed 's/[][\\.*^$|]/\\&/g')
+        sed -i "s|$quoted||g" "$work/err"
         cmp -s "$work/err" "$stem.err" || problems+=("standard error differs")
     fi
     if ((${#problems[@]})); then
