@@ -82,6 +82,11 @@ DbcsChar mixedCharArg(InvocationContext *ctx, const DbcsLeads *t, int32_t argCou
 // Writes count copies of c at w; answers the pointer after them.
 char *dbcsFill(char *w, const DbcsChar &c, uint64_t count);
 
+// The normal comparison of two non-numeric strings under EXMODE: both must
+// be valid mixed strings (23); leading and trailing single-byte and
+// double-byte blanks are ignored. Answers -1, 0 or 1.
+int compareMixedNormal(InvocationContext *ctx, StringRef left, StringRef right);
+
 // The single-byte to double-byte table of a code page (256 entries, 0 where a
 // byte has no double-byte equivalent), or null for a code page without one.
 const uint16_t *sbcsToDbcsTable(uint32_t codePage);

@@ -107,3 +107,44 @@ char *dbcsFill(char *w, const DbcsChar &c, uint64_t count) {
     }
     return w;
 }
+
+int compareMixedNormal(InvocationContext *ctx, StringRef left, StringRef right) {
+    DbcsLeads t;
+    dbcsLoadLeads(ctx, &t);
+    requireMixed(ctx, &t, left);
+    requireMixed(ctx, &t, right);
+    // Without their leading and trailing blanks of either width. For valid
+    // strings a comparison of the characters in order is one of their
+    // bytes, the shorter padded with single-byte blanks.
+    const char *ends[2][2];
+    StringRef both[2] = {left, right};
+    for (int k = 0; k < 2; k++) {
+        const char *p = both[k].data(), *e = p + both[k].length();
+        for (;;) {
+            if (p < e && *p == ' ') p++;
+            else if (p + 1 < e && dbcsCharCode(p, dbcsCharBytes(&t, p, e)) == DBCS_BLANK) p += 2;
+            else break;
+        }
+        const char *end = p;
+        for (const char *q = p; q < e;) {
+            size_t n = dbcsCharBytes(&t, q, e);
+            uint32_t c = dbcsCharCode(q, n);
+            q += n;
+            if (c != ' ' && c != DBCS_BLANK) end = q;
+        }
+        ends[k][0] = p;
+        ends[k][1] = end;
+    }
+    const unsigned char *a = (const unsigned char *)ends[0][0], *ae = (const unsigned char *)ends[0][1];
+    const unsigned char *b = (const unsigned char *)ends[1][0], *be = (const unsigned char *)ends[1][1];
+    while (a < ae && b < be) {
+        if (*a != *b) return *a < *b ? -1 : 1;
+        a++;
+        b++;
+    }
+    for (; a < ae; a++)
+        if (*a != ' ') return *a > ' ' ? 1 : -1;
+    for (; b < be; b++)
+        if (*b != ' ') return *b > ' ' ? -1 : 1;
+    return 0;
+}

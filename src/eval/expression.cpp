@@ -4,6 +4,7 @@
 #include <cstring>
 #include "api/context.h"
 #include "arith/arith.h"
+#include "builtins/dbcs.h"
 #include "builtins/table.h"
 #include "eval/pool_internal.h"
 #include "eval/trace_hooks.h"
@@ -130,10 +131,20 @@ int compareNormal(InvocationContext *ctx, StringRef left, StringRef right) {
     int c = compareNumbers(ctx, left, right);
     if (c != NOT_A_NUMBER) return c;
     if (ctx->r.exmodeActive) {
+        if (ctx->dbcsRanges[0]) return compareMixedNormal(ctx, left, right);
         requireMixedString(ctx, left);
         requireMixedString(ctx, right);
     }
     return compareNormalText(left, right);
+}
+
+// Under EXMODE both operands must be valid mixed strings.
+static int compareStrictChecked(InvocationContext *ctx, StringRef left, StringRef right) {
+    if (ctx->r.exmodeActive) {
+        requireMixedString(ctx, left);
+        requireMixedString(ctx, right);
+    }
+    return compareStrict(left, right);
 }
 
 inline StringRef boolean(bool b) { return b ? stringOne : stringZero; }
@@ -178,17 +189,17 @@ StringRef operate(InvocationContext *ctx, int op, StringRef left, StringRef righ
     case TK_GE:
         return boolean(compareNormal(ctx, left, right) >= 0);
     case TK_STRICT_EQ:
-        return boolean(compareStrict(left, right) == 0);
+        return boolean(compareStrictChecked(ctx, left, right) == 0);
     case TK_STRICT_NE:
-        return boolean(compareStrict(left, right) != 0);
+        return boolean(compareStrictChecked(ctx, left, right) != 0);
     case TK_STRICT_LT:
-        return boolean(compareStrict(left, right) < 0);
+        return boolean(compareStrictChecked(ctx, left, right) < 0);
     case TK_STRICT_LE:
-        return boolean(compareStrict(left, right) <= 0);
+        return boolean(compareStrictChecked(ctx, left, right) <= 0);
     case TK_STRICT_GT:
-        return boolean(compareStrict(left, right) > 0);
+        return boolean(compareStrictChecked(ctx, left, right) > 0);
     case TK_STRICT_GE:
-        return boolean(compareStrict(left, right) >= 0);
+        return boolean(compareStrictChecked(ctx, left, right) >= 0);
     case TK_AND: {
         int a = logicalOperand(ctx, left), b = logicalOperand(ctx, right);
         return boolean(a & b);

@@ -6,6 +6,7 @@
 #include "api/platform/files.h"
 #include "api/platform/input.h"
 #include "api/platform/output.h"
+#include "builtins/dbcs.h"
 #include "exec/conditions.h"
 #include "host/exits.h"
 #include "host/queue_access.h"
@@ -22,8 +23,12 @@ bool offerTerminalExit(InvocationContext *ctx, int subfunction, StringRef *line)
 
 void writeTerminalLine(InvocationContext *ctx, StringRef value, int kind) {
     StringRef line = value;
-    if (offerTerminalExit(ctx, kind == TERMINAL_TRACE ? SIO_TRACE : SIO_SAY, &line)) return;
-    if (ctx->terminalBroken) return;
+    bool handled = offerTerminalExit(ctx, kind == TERMINAL_TRACE ? SIO_TRACE : SIO_SAY, &line);
+    // Under EXMODE, SAY of an invalid mixed string is an error, even when
+    // the exit took the line.
+    if (kind == TERMINAL_SAY && ctx->r.exmodeActive && ctx->dbcsRanges[0] && classifyMixedString(ctx, value) == 'I')
+        raiseError(ctx, 23);
+    if (handled || ctx->terminalBroken) return;
     size_t n = value.length();
     if (kind == TERMINAL_TRACE) {
         // One write per line keeps trace lines whole among other output.
