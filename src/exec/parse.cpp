@@ -10,6 +10,7 @@
 #include "api/context.h"
 #include "api/version.h"
 #include "arith/arith.h"
+#include "builtins/dbcs.h"
 #include "eval/expression.h"
 #include "eval/trace_hooks.h"
 #include "eval/varpool.h"
@@ -29,6 +30,7 @@ struct Segment {
     const char *matchStart;
     const char *nextStart;
     const char *relativeBase;  // null when no string pattern precedes
+    const DbcsLeads *dbcs;     // under EXMODE: positions count characters
 };
 
 inline uint16_t codeAt(const uint8_t *cell) { return cellCodeAt(cell); }
@@ -82,6 +84,27 @@ int32_t positionalValue(InvocationContext *ctx, StringRef s) {
     return n;
 }
 
+// Under EXMODE a match must start on a character.
+const char *findMixedText(const DbcsLeads *t, const char *from, const char *end, const char *text, size_t n) {
+    for (const char *p = from; (size_t)(end - p) >= n; p += dbcsCharBytes(t, p, end))
+        if (memcmp(p, text, n) == 0) return p;
+    return nullptr;
+}
+
+// The separator at p under EXMODE: a blank or the double-byte blank (bytes, or 0).
+inline size_t mixedBlankAt(const DbcsLeads *t, const char *p, const char *e) {
+    if (*p == ' ') return 1;
+    return dbcsCharBytes(t, p, e) == 2 && dbcsCharCode(p, 2) == DBCS_BLANK ? 2 : 0;
+}
+
+// Positional moves in characters: +n and -n from base, =n from the start.
+const char *mixedMove(const DbcsLeads *t, const Segment &seg, const char *base, int sign, int32_t n) {
+    if (sign > 0) return dbcsSkipChars(t, base, seg.end, (uint64_t)n, nullptr);
+    if (sign == 0) return n == 0 ? seg.start : dbcsSkipChars(t, seg.start, seg.end, (uint64_t)n - 1, nullptr);
+    uint64_t index = dbcsCountChars(t, seg.start, base);
+    return index <= (uint64_t)n ? seg.start : dbcsSkipChars(t, seg.start, seg.end, index - (uint64_t)n, nullptr);
+}
+
 const char *findText(const char *from, const char *end, const char *t, size_t n) {
     if ((size_t)(end - from) < n) return nullptr;
     const char *last = end - n;
@@ -130,11 +153,21 @@ void assignTargets(InvocationContext *ctx, Segment &seg, const uint8_t *first, c
             assignTarget(ctx, seg, cell, pos < pieceEnd ? pieceValue(ctx, seg, pos, pieceEnd) : emptyString);
             return;
         }
-        while (pos < pieceEnd && *pos == ' ') ++pos;
-        const char *w = pos;
-        while (pos < pieceEnd && *pos != ' ') ++pos;
-        const char *wEnd = pos;
-        if (pos < pieceEnd) ++pos;  // exactly one blank after the word
+        const char *w, *wEnd;
+        if (const DbcsLeads *t = seg.dbcs) {
+            // Words end at single-byte and double-byte blanks.
+            for (size_t k; pos < pieceEnd && (k = mixedBlankAt(t, pos, pieceEnd)) != 0;) pos += k;
+            w = pos;
+            while (pos < pieceEnd && !mixedBlankAt(t, pos, pieceEnd)) pos += dbcsCharBytes(t, pos, pieceEnd);
+            wEnd = pos;
+            if (pos < pieceEnd) pos += mixedBlankAt(t, pos, pieceEnd);
+        } else {
+            while (pos < pieceEnd && *pos == ' ') ++pos;
+            w = pos;
+            while (pos < pieceEnd && *pos != ' ') ++pos;
+            wEnd = pos;
+            if (pos < pieceEnd) ++pos;  // exactly one blank after the word
+        }
         assignTarget(ctx, seg, cell, pieceValue(ctx, seg, w, wEnd));
         cell = next;
     }
@@ -185,7 +218,9 @@ const uint8_t *parseSegment(InvocationContext *ctx, Segment &seg, const uint8_t 
                 seg.matchStart = seg.relativeBase;
             }
             const char *p;
-            if (sign > 0) {
+            if (seg.dbcs) {
+                p = mixedMove(seg.dbcs, seg, seg.matchStart, sign, n);
+            } else if (sign > 0) {
                 p = (size_t)(seg.end - seg.matchStart) < (size_t)n ? seg.end : seg.matchStart + n;
             } else if (sign < 0) {
                 p = (size_t)(seg.matchStart - seg.start) < (size_t)n ? seg.start : seg.matchStart - n;
@@ -212,7 +247,8 @@ const uint8_t *parseSegment(InvocationContext *ctx, Segment &seg, const uint8_t 
             if (tn == 0 || piecePos >= seg.end) {
                 seg.matchStart = seg.nextStart = seg.end;
             } else {
-                const char *found = findText(piecePos, seg.end, t, tn);
+                const char *found = seg.dbcs ? findMixedText(seg.dbcs, piecePos, seg.end, t, tn)
+                                             : findText(piecePos, seg.end, t, tn);
                 if (found) {
                     seg.matchStart = found;
                     seg.nextStart = found + tn;
@@ -236,12 +272,18 @@ const uint8_t *parseSegment(InvocationContext *ctx, Segment &seg, const uint8_t 
 
 // Upper-case the source, in place only when it is a fresh string that this
 // PARSE owns alone.
-StringRef upperSource(InvocationContext *ctx, StringRef s, bool fresh) {
+// Under EXMODE double-byte characters are left alone.
+StringRef upperSource(InvocationContext *ctx, StringRef s, bool fresh, const DbcsLeads *dbcs) {
     size_t n = s.length();
     if (n == 0) return s;
     if (!fresh || s.block->shareCount != 0) s = stringFromBytes(ctx, s.start, n);
-    for (char *p = s.start, *e = s.block->dataEnd; p < e; ++p)
+    for (char *p = s.start, *e = s.block->dataEnd; p < e; ++p) {
+        if (dbcs && dbcsCharBytes(dbcs, p, e) == 2) {
+            ++p;
+            continue;
+        }
         if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 32);
+    }
     return s;
 }
 
@@ -310,10 +352,20 @@ void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
     // Lines read for PULL and LINEIN are new strings of this PARSE.
     bool fresh = sourceKeyword == KW_PULL || sourceKeyword == KW_LINEIN;
     int32_t argIndex = 0;
+    // Under EXMODE with a double-byte code page each source must be a valid
+    // mixed string, and positions count characters.
+    DbcsLeads leads;
+    const DbcsLeads *dbcs = nullptr;
+    if (ctx->r.exmodeActive && ctx->dbcsRanges[0]) {
+        dbcsLoadLeads(ctx, &leads);
+        dbcs = &leads;
+    }
     for (;;) {
-        if (upper) source = upperSource(ctx, source, fresh);
+        if (dbcs) requireMixed(ctx, dbcs, source);
+        if (upper) source = upperSource(ctx, source, fresh, dbcs);
         stringShare(source);
         Segment seg;
+        seg.dbcs = dbcs;
         seg.source = source;
         seg.start = source.start;
         seg.end = source.start + source.length();

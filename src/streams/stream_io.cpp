@@ -10,6 +10,7 @@
 #include "exec/conditions.h"
 #include "streams/stream_buffer.h"
 #include "streams/streams.h"
+#include "builtins/dbcs.h"
 
 namespace {
 
@@ -101,8 +102,19 @@ int readByte(StreamRecord *s, unsigned char *c) {
     return got < 0 ? -1 : (int)got;
 }
 
+// Under EXMODE a lead byte and the byte after it are line data whatever
+// that byte is.
+static bool leadBytesAreData(InvocationContext *ctx, uint8_t lead[256]) {
+    if (!ctx->r.exmodeActive || !ctx->dbcsRanges[0]) return false;
+    for (int b = 0; b < 256; b++) lead[b] = isDbcsLeadByte((unsigned char)b, ctx->dbcsRanges);
+    return true;
+}
+
 StringRef readFileLine(InvocationContext *ctx, StreamRecord *s, int *code) {
     Collector c = {nullptr, 0, 0};
+    uint8_t lead[256];
+    bool dbcs = leadBytesAreData(ctx, lead);
+    bool partner = false;  // the chunk starts with the second byte of a character
     for (;;) {
         const char *p;
         long n = available(ctx, s, &p);
@@ -117,7 +129,20 @@ StringRef readFileLine(InvocationContext *ctx, StreamRecord *s, int *code) {
         }
         const char *e = p + n;
         const char *q = p;
-        while (q < e && *q != '\n' && *q != '\r' && (unsigned char)*q != EOF_CHARACTER) ++q;
+        if (dbcs) {
+            if (partner) ++q;
+            partner = false;
+            while (q < e && *q != '\n' && *q != '\r' && (unsigned char)*q != EOF_CHARACTER) {
+                if (lead[(unsigned char)*q]) {
+                    if (q + 1 == e) partner = true;
+                    q += q + 1 < e ? 2 : 1;
+                } else {
+                    ++q;
+                }
+            }
+        } else {
+            while (q < e && *q != '\n' && *q != '\r' && (unsigned char)*q != EOF_CHARACTER) ++q;
+        }
         if (q == e) {
             collect(ctx, c, p, (size_t)n);
             s->position += n;
@@ -149,6 +174,9 @@ StringRef readTransientLine(InvocationContext *ctx, StreamRecord *s, int *code) 
     Collector c = {nullptr, 0, 0};
     char chunk[128];
     size_t used = 0;
+    uint8_t lead[256];
+    bool dbcs = leadBytesAreData(ctx, lead);
+    bool partner = false;  // this byte is the second of a character
     for (;;) {
         unsigned char b;
         int r = readByte(s, &b);
@@ -162,11 +190,14 @@ StringRef readTransientLine(InvocationContext *ctx, StreamRecord *s, int *code) 
             *code = 1;
             break;
         }
-        if (b == '\n') {
+        bool data = partner;
+        partner = !partner && dbcs && lead[b];
+        if (data) {
+            // taken as it is
+        } else if (b == '\n') {
             setStreamState(s, STREAM_READY, 0);
             break;
-        }
-        if (b == '\r') {
+        } else if (b == '\r') {
             // A CR LF pair ends the line; a byte other than LF after a lone CR
             // is kept for the next read.
             unsigned char next;
@@ -175,8 +206,7 @@ StringRef readTransientLine(InvocationContext *ctx, StreamRecord *s, int *code) 
             if (r2 < 0) setStreamState(s, STREAM_ERROR, lastError());
             else if (r2 == 1 && next != '\n') s->pendingByte = next;
             break;
-        }
-        if (b == EOF_CHARACTER) {
+        } else if (b == EOF_CHARACTER) {
             setStreamState(s, STREAM_NOTREADY, -1);
             *code = 1;
             break;
