@@ -217,6 +217,12 @@ static void retraceLoop(InvocationContext *ctx, int32_t indent, int32_t line, co
     traceClause(ctx, clause);
 }
 
+// Interactive tracing pauses at the start of each pass of a loop.
+static inline bool pauseAtPass(InvocationContext *ctx) {
+    return (ctx->r.traceSetting & (TRACE_INTERACTIVE | TRACE_CLAUSES)) == (TRACE_INTERACTIVE | TRACE_CLAUSES) &&
+           pauseAfterClause(ctx);
+}
+
 int executeDoLoop(InvocationContext *ctx, int code) {
     const uint8_t *distanceCell = ctx->r.currentCell;
     const uint8_t *afterLoop = distanceCell + (ptrdiff_t)cellValueAt(distanceCell) * CELL;
@@ -314,6 +320,16 @@ int executeDoLoop(InvocationContext *ctx, int code) {
     int32_t entryDepth = ctx->r.nestingDepth;
     enterNesting(ctx);
 
+    if (pauseAtPass(ctx)) {
+        // "=" at the pause: the DO clause runs again from the start.
+        releaseRecord(ctx, &rec);
+        ctx->r.loopStack = rec.outerLoop;
+        ctx->r.traceIndent = savedIndent;
+        ctx->r.nestingDepth = entryDepth;
+        ctx->r.currentCell = savedClause;
+        return 0;
+    }
+
     bool controlled = code == CL_DO_CONTROLLED;
     bool namedEndMismatch = controlled && cellCodeAt(afterLoop) == CL_END_NAMED && cellValueAt(afterLoop) != 0;
 
@@ -370,7 +386,10 @@ int executeDoLoop(InvocationContext *ctx, int code) {
         ctx->r.traceIndent = savedIndent;
         ctx->r.clauseLine = savedLine;
         ctx->r.currentClause = savedClause;
-        if (ctx->r.traceSetting & TRACE_CLAUSES) retraceLoop(ctx, savedIndent, savedLine, savedClause);
+        if (ctx->r.traceSetting & TRACE_CLAUSES) {
+            retraceLoop(ctx, savedIndent, savedLine, savedClause);
+            pauseAtPass(ctx);
+        }
         if (namedEndMismatch) {
             // The END names another variable: execution goes on with that
             // END's name part, which raises error 10.

@@ -359,6 +359,29 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
         bool traced = false;
         if (unlikely(ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_COMMANDS | TRACE_LABELS)))
             traced = traceClauseIfAsked(ctx, cell, code);
+        if (unlikely(traced) && (ctx->r.traceSetting & TRACE_INTERACTIVE)) {
+            switch (code) {
+            case KW_LEAVE:
+            case KW_ITERATE:
+            case KW_SELECT:
+            case CL_DO_SIMPLE:
+            case KW_INTERPRET:
+            case KW_END:
+                // These pause before they take effect.
+                traced = false;
+                if (pauseAfterClause(ctx)) continue;
+                break;
+            case CL_DO_FOREVER:
+            case CL_DO_WHILE:
+            case CL_DO_UNTIL:
+            case CL_DO_CONTROLLED:
+            case CL_DO_COUNT:
+                traced = false;  // a loop pauses at the start of each pass
+                break;
+            default:
+                break;
+            }
+        }
         ctx->r.currentCell = cell + CELL;
         switch (code) {
         case CL_ASSIGN:

@@ -13,6 +13,8 @@
 #   NAME.opts  nrexx options before the program name, one per line
 #   NAME.prog  the program name to pass instead of NAME.rexx
 #   NAME.merge standard error goes into standard output (to check their order)
+#   NAME.pipe  standard error is a pipe (interactive trace pauses read NAME.in)
+#   NAME.env   environment assignments (NAME=value), one per line
 #   NAME.scratch  run in a fresh empty directory (the program by its full path)
 # Each program runs in its own directory, so it finds its neighbours by name.
 # A program still running after NREXX_TEST_TIMEOUT seconds (default 60) fails.
@@ -60,12 +62,18 @@ for f in "${files[@]}"; do
         mkdir -p "$rundir"
         prog=$(cd "$dir" && pwd)/$prog
     fi
+    readlines "$stem.env" envs
     : > "$work/err"
-    if [[ -f $stem.merge ]]; then
-        (cd "$rundir" && env -u RXTRACE timeout "$limit" "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
+    if [[ -f $stem.pipe ]]; then
+        # Standard error is a pipe, as on a terminal: interactive trace
+        # pauses read their lines from standard input.
+        (cd "$rundir" && env -u RXTRACE "${envs[@]}" timeout "$limit" "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
+            < "$input" 2>&1 > "$work/out" | cat > "$work/err"; exit "${PIPESTATUS[0]}")
+    elif [[ -f $stem.merge ]]; then
+        (cd "$rundir" && env -u RXTRACE "${envs[@]}" timeout "$limit" "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
             < "$input" > "$work/out" 2>&1)
     else
-        (cd "$rundir" && env -u RXTRACE timeout "$limit" "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
+        (cd "$rundir" && env -u RXTRACE "${envs[@]}" timeout "$limit" "$nrexx" "${opts[@]}" "$prog" "${args[@]}" \
             < "$input" > "$work/out" 2> "$work/err")
     fi
     rc=$?

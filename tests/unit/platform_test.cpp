@@ -267,9 +267,9 @@ TEST(PlatformMessages, RetrievalWithInserts) {
     EXPECT_EQ(std::string(buf, n), "REX0100I Error 41 running /p/x.rexx, line 3: \n");
     const char *inserts[2] = {"Error 41 running /p/x.rexx, line 3: ", ""};
     ASSERT_EQ(platformGetMessage(inserts, 2, buf, sizeof buf, 41, "REX.MSG", &n), 0);
-    EXPECT_EQ(std::string(buf, n), "REX0041E Error 41 running /p/x.rexx, line 3: An arithmetic conversion is not possible\n");
+    EXPECT_EQ(std::string(buf, n), "REX0041E Error 41 running /p/x.rexx, line 3: A value used in arithmetic is not a number\n");
     ASSERT_TRUE(platformGetMessageText(41, buf, sizeof buf, &n));
-    EXPECT_STREQ(buf, "An arithmetic conversion is not possible");
+    EXPECT_STREQ(buf, "A value used in arithmetic is not a number");
     ASSERT_TRUE(platformGetMessageText(102, buf, sizeof buf, &n));
     EXPECT_STREQ(buf, "Jan");
     ASSERT_TRUE(platformGetMessageText(113, buf, sizeof buf, &n));
