@@ -61,33 +61,18 @@ inline void ensureAreas(InvocationContext *ctx) {
 
 // ---- Concatenation and comparison --------------------------------------------------
 
-// Under OPTIONS EXMODE operands are mixed strings: a lead byte of the code
-// page's double-byte ranges takes the next byte with it, and one in the last
-// position makes the string invalid (error 23).
-void requireMixedString(InvocationContext *ctx, StringRef v) {
-    const unsigned char *p = (const unsigned char *)v.data(), *e = p + v.length();
-    const uint8_t *ranges = ctx->dbcsRanges;
-    while (p < e) {
-        bool lead = false;
-        for (int i = 0; i + 1 < (int)sizeof ctx->dbcsRanges && (ranges[i] | ranges[i + 1]); i += 2)
-            if (*p >= ranges[i] && *p <= ranges[i + 1]) {
-                lead = true;
-                break;
-            }
-        if (lead) {
-            if (p + 1 >= e) raiseError(ctx, 23);
-            p += 2;
-        } else {
-            p++;
-        }
-    }
+// Under OPTIONS EXMODE both operands of a concatenation or a text comparison
+// must be valid mixed strings (error 23).
+void requireMixedOperands(InvocationContext *ctx, StringRef left, StringRef right) {
+    DbcsLeads leads;
+    dbcsLoadLeads(ctx, &leads);
+    if (classifyMixedString(&leads, left.data(), left.length()) == 'I' ||
+        classifyMixedString(&leads, right.data(), right.length()) == 'I')
+        raiseError(ctx, 23);
 }
 
 StringRef concatenate(InvocationContext *ctx, StringRef left, StringRef right, bool blank) {
-    if (ctx->r.exmodeActive) {
-        requireMixedString(ctx, left);
-        requireMixedString(ctx, right);
-    }
+    if (ctx->r.exmodeActive) requireMixedOperands(ctx, left, right);
     size_t ll = left.length(), rl = right.length();
     size_t n = ll + rl + (blank ? 1 : 0);
     StringRef r = stringAlloc(ctx, n);
@@ -132,18 +117,14 @@ int compareNormal(InvocationContext *ctx, StringRef left, StringRef right) {
     if (c != NOT_A_NUMBER) return c;
     if (ctx->r.exmodeActive) {
         if (ctx->dbcsRanges[0]) return compareMixedNormal(ctx, left, right);
-        requireMixedString(ctx, left);
-        requireMixedString(ctx, right);
+        requireMixedOperands(ctx, left, right);
     }
     return compareNormalText(left, right);
 }
 
 // Under EXMODE both operands must be valid mixed strings.
 static int compareStrictChecked(InvocationContext *ctx, StringRef left, StringRef right) {
-    if (ctx->r.exmodeActive) {
-        requireMixedString(ctx, left);
-        requireMixedString(ctx, right);
-    }
+    if (ctx->r.exmodeActive) requireMixedOperands(ctx, left, right);
     return compareStrict(left, right);
 }
 
