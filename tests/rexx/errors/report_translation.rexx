@@ -1,0 +1,2 @@
+say 'never runs'
+/* a comment that is not closed
