@@ -105,7 +105,7 @@ struct TempDir : ::testing::Test {
 TEST_F(TempDir, DefaultExtensionOfTheMainProgram) {
     struct Case { const char *name; const char *ext; };
     const Case cases[] = {
-        {"test", ""}, {"test.rexx", "rexx"}, {"x.ked", "ked"}, {"x.", ""}, {"x. .", ""},
+        {"test", ""}, {"test.rex", "rex"}, {"x.ked", "ked"}, {"x.", ""}, {"x. .", ""},
         {"dir.d/prog", ""}, {"dir.d/prog.cmd", "cmd"}, {"a.b.c", "c"}, {".hidden", "hidden"},
     };
     for (const Case &c : cases) {
@@ -115,19 +115,19 @@ TEST_F(TempDir, DefaultExtensionOfTheMainProgram) {
     }
     setDefaultExtension(ctx, "prog");
     EXPECT_EQ(std::string(ctx->defaultExtension.data(), ctx->defaultExtension.length()), "CMD");
-    setDefaultExtension(ctx, "prog.rexx");
-    EXPECT_EQ(std::string(ctx->defaultExtension.data(), ctx->defaultExtension.length()), "rexx");
+    setDefaultExtension(ctx, "prog.rex");
+    EXPECT_EQ(std::string(ctx->defaultExtension.data(), ctx->defaultExtension.length()), "rex");
 }
 
 TEST_F(TempDir, CandidatesAndLowerCaseRetry) {
     file("a.CMD");
     file("b.cmd");
     file("c");
-    file("d.rexx");
+    file("d.rex");
     file("sub.CMD");
     file("sub");
     file("prog.");
-    file("Mixed.Rexx");
+    file("Mixed.Rex");
     subdir("e.CMD");
     file("e");
     EXPECT_EQ(find("a"), "a.CMD");
@@ -136,19 +136,19 @@ TEST_F(TempDir, CandidatesAndLowerCaseRetry) {
     EXPECT_EQ(find("C"), "c");                // C.CMD, c.cmd, C, then c
     EXPECT_EQ(find("c"), "c");
     EXPECT_EQ(find("d"), "");                 // the default extension is CMD
-    EXPECT_EQ(find("d.rexx"), "d.rexx");
-    EXPECT_EQ(find("D.REXX"), "d.rexx");
-    EXPECT_EQ(find("Mixed.Rexx"), "Mixed.Rexx");
-    EXPECT_EQ(find("MIXED.REXX"), "");        // the lower-case form is mixed.rexx
+    EXPECT_EQ(find("d.rex"), "d.rex");
+    EXPECT_EQ(find("D.REX"), "d.rex");
+    EXPECT_EQ(find("Mixed.Rex"), "Mixed.Rex");
+    EXPECT_EQ(find("MIXED.REX"), "");        // the lower-case form is mixed.rex
     EXPECT_EQ(find("prog."), "prog.");        // prog..CMD first, then prog. as given
     EXPECT_EQ(find("e"), "e");                // the directory e.CMD does not count
     EXPECT_EQ(find("e.CMD"), "");             // a name with an extension has one candidate
-    useExtension("rexx");
-    EXPECT_EQ(find("d"), "d.rexx");
-    EXPECT_EQ(find("sub"), "sub");            // sub.rexx missing: the name itself
+    useExtension("rex");
+    EXPECT_EQ(find("d"), "d.rex");
+    EXPECT_EQ(find("sub"), "sub");            // sub.rex missing: the name itself
     EXPECT_EQ(find("sub", 2), "sub.CMD");     // second try of an external routine
-    useExtension(".rexx");                    // no second period is added
-    EXPECT_EQ(find("d"), "d.rexx");
+    useExtension(".rex");                    // no second period is added
+    EXPECT_EQ(find("d"), "d.rex");
     EXPECT_EQ(find(""), "");
     EXPECT_EQ(find(nullptr), "");
     std::string longName(271, 'x');
