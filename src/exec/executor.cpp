@@ -365,7 +365,6 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
             case KW_ITERATE:
             case KW_SELECT:
             case CL_DO_SIMPLE:
-            case KW_INTERPRET:
             case KW_END:
                 // These pause before they take effect.
                 traced = false;
@@ -462,7 +461,7 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
             executeProcedure(ctx);
             break;
         case KW_INTERPRET:
-            executeInterpret(ctx);
+            executeInterpret(ctx, traced);
             continue;  // no interactive pause follows an INTERPRET clause
         case KW_OPTIONS:
             executeOptions(ctx);

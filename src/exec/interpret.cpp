@@ -31,8 +31,12 @@ static void restoreSaved(InvocationContext *ctx, const InterpretSave *s) {
     ctx->r.recoveryPoint = s->recoveryPoint;
 }
 
-void executeInterpret(InvocationContext *ctx) {
+int executeInterpret(InvocationContext *ctx, bool traced) {
     StringRef text = evaluateClauseExpression(ctx);
+    if (traced && (ctx->r.traceSetting & TRACE_INTERACTIVE) && pauseAfterClause(ctx)) {
+        if (text.start && text.block->shareCount == 0) stringRelease(ctx, text.block);
+        return 1;
+    }
     // The translation reads the text in place: work on a private copy.
     if (text.start && text.block->shareCount != 0) text = stringCopy(ctx, text);
     if (!text.start) text = stringAlloc(ctx, 0);
@@ -71,7 +75,7 @@ void executeInterpret(InvocationContext *ctx) {
         contextFree(ctx, image);
         stringRelease(ctx, text.block);
         restoreSaved(ctx, &save);
-        return;
+        return 0;
     }
     // Unwinding through the INTERPRET: the loop records made inside belong to
     // abandoned frames and are simply forgotten; the outer state comes back

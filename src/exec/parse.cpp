@@ -136,7 +136,7 @@ void assignTarget(InvocationContext *ctx, Segment &seg, const uint8_t *cell, Str
         if (value.block != seg.source.block && value.block->shareCount == 0) stringRelease(ctx, value.block);
         return;
     }
-    if (tracingResults(ctx)) traceIntermediate(ctx, ">=>", value);
+    if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", value);
     ctx->r.currentCell = cell;
     assignVariable(ctx, value);
 }

@@ -57,7 +57,7 @@ char *rebuildClause(InvocationContext *ctx, const uint8_t *clause, size_t *lengt
 void traceClause(InvocationContext *ctx, const uint8_t *clause);
 // The "+++" line of a clause (error trace-back).
 void traceBack(InvocationContext *ctx, const uint8_t *clause);
-// A value line: prefix ">>>", ">V>", ">L>", ">C>", ">F>", ">P>", ">O>", ">.>", ">=>".
+// A value line: prefix ">>>", ">V>", ">L>", ">C>", ">F>", ">P>", ">O>", ">.>".
 void traceValue(InvocationContext *ctx, const char *prefix, StringRef value);
 // A command shown with ">>>" (commands traced, results not).
 void traceCommand(InvocationContext *ctx, StringRef command);
