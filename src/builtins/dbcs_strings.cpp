@@ -135,12 +135,13 @@ void dbSubstr(InvocationContext *ctx, const Leads *t, int32_t argCount, StringRe
     else *result = assemble(ctx, pad, 0, {p, (size_t)(q - p)}, want - got, {}, 0);
 }
 
+// LEFT, RIGHT and CENTER check the pad first, as their single-byte forms do.
 void dbLeftRight(InvocationContext *ctx, const Leads *t, bool left, int32_t argCount, StringRef *args,
                  StringRef *result) {
+    DbcsChar pad = mixedCharArg(ctx, t, argCount, args, 2, ' ');
     StringRef s = requiredArg(ctx, argCount, args, 0);
     uint64_t want = (uint64_t)requiredCountArg(ctx, argCount, args, 1, 0);
     requireMixed(ctx, t, s);
-    DbcsChar pad = mixedCharArg(ctx, t, argCount, args, 2, ' ');
     const char *b = s.start, *e = endOf(s);
     if (left) {
         uint64_t got;
@@ -154,10 +155,10 @@ void dbLeftRight(InvocationContext *ctx, const Leads *t, bool left, int32_t argC
 }
 
 void dbCenter(InvocationContext *ctx, const Leads *t, int32_t argCount, StringRef *args, StringRef *result) {
+    DbcsChar pad = mixedCharArg(ctx, t, argCount, args, 2, ' ');
     StringRef s = requiredArg(ctx, argCount, args, 0);
     uint64_t want = (uint64_t)requiredCountArg(ctx, argCount, args, 1, 0);
     requireMixed(ctx, t, s);
-    DbcsChar pad = mixedCharArg(ctx, t, argCount, args, 2, ' ');
     const char *b = s.start, *e = endOf(s);
     uint64_t count = dbcsCountChars(t, b, e);
     if (want > count) {
@@ -527,6 +528,10 @@ void dbDelword(InvocationContext *ctx, const Leads *t, int32_t argCount, StringR
     const char *p = findMixedWord(t, b, e, n);
     if (!p || (!toEnd && count == 0)) {
         *result = tailView(s, 0);
+        return;
+    }
+    if (toEnd && n == 1) {
+        *result = emptyString;
         return;
     }
     const char *q = e;

@@ -3,6 +3,7 @@
 // 932 (81-9F, E0-FC).
 #include <gtest/gtest.h>
 #include <cstring>
+#include <random>
 #include "builtin_call.h"
 #include "builtins/dbcs.h"
 
@@ -292,4 +293,168 @@ TEST(Dbcs, ExmodeWithoutRangesUsesSingleByteForms) {
     EXPECT_EQ(callNamed(ctx, "DBVALIDATE", {"x" + LEAD}).value, "1");
     EXPECT_EQ(callNamed(ctx, "DBTODBCS", {"A"}).value, "A");
     destroyTestContext(ctx);
+}
+
+namespace {
+
+const char *stringFunctions[] = {"ABBREV", "CENTER", "CENTRE", "COMPARE", "COPIES", "DELSTR", "DELWORD",
+                                 "INSERT", "LASTPOS", "LEFT", "LENGTH", "OVERLAY", "POS", "REVERSE", "RIGHT",
+                                 "SPACE", "STRIP", "SUBSTR", "SUBWORD", "TRANSLATE", "VERIFY", "WORD",
+                                 "WORDINDEX", "WORDLENGTH", "WORDPOS", "WORDS"};
+
+}  // namespace
+
+// Strings without lead bytes hold single-byte characters only: there every
+// EXMODE form must answer what the single-byte form answers, errors included.
+TEST(Dbcs, ExmodeFormsAgreeWithSingleByteFormsOnSingleByteText) {
+    const std::vector<std::optional<std::string>> pool = {
+        std::nullopt, std::string(""), std::string(" "), std::string("0"), std::string("1"), std::string("2"),
+        std::string("3"), std::string("-1"), std::string("12"), std::string("a"), std::string("b"),
+        std::string("M"), std::string("t"), std::string("ab"), std::string("ba"), std::string("a b  c "),
+        std::string("  b a  "), std::string("\xa1\xb1"), std::string("xyz"), std::string("l"),
+        std::string("  many   words  here  "), std::string("1.0")};
+    std::mt19937 rng(4321);
+    InvocationContext *single = makeDbcsContext(false);
+    InvocationContext *mixed = makeDbcsContext(true);
+    for (InvocationContext *ctx : {single, mixed}) {
+        ctx->r.numericDigits = 9;
+        ctx->r.procedureLevel = 1;
+    }
+    for (const char *name : stringFunctions) {
+        const BuiltinRow &r = builtinTable[findBuiltin(name, std::strlen(name))];
+        for (int iteration = 0; iteration < 400; iteration++) {
+            int count = r.minArgs + (int)(rng() % (unsigned)(r.maxArgs - r.minArgs + 1));
+            BuiltinArgs args;
+            for (int i = 0; i < count; i++) args.push_back(pool[rng() % pool.size()]);
+            if (count > 0 && !args.back()) args.back() = std::string("1");
+            BuiltinOutcome a = callNamed(single, name, args);
+            BuiltinOutcome b = callNamed(mixed, name, args);
+            std::string desc = name;
+            for (auto &x : args) desc += x ? " [" + show(*x) + "]" : " <omitted>";
+            EXPECT_EQ(a.error, b.error) << desc;
+            EXPECT_EQ(show(a.value), show(b.value)) << desc;
+        }
+    }
+    destroyTestContext(single);
+    destroyTestContext(mixed);
+}
+
+// Random mixed strings: every EXMODE form and DB function answers, or raises
+// an error its checks allow.
+TEST(Dbcs, RandomMixedArgumentsGiveResultsOrArgumentErrors) {
+    std::mt19937 rng(99);
+    const char pieces[][3] = {"a", " ", "\x81\x40", "\x82\x60", "\x82\x61", "\xe0\xfc", "\x82", "1", "2",
+                              "0", "b", "\xa1", "\x82\x20", "-1"};
+    auto randomArg = [&]() -> std::optional<std::string> {
+        unsigned k = rng() % 8;
+        if (k == 0) return std::nullopt;
+        std::string s;
+        unsigned n = rng() % 6;
+        for (unsigned i = 0; i < n; i++) s += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        return s;
+    };
+    std::vector<const char *> names(std::begin(stringFunctions), std::end(stringFunctions));
+    for (const char *n : {"DBADJUST", "DBBRACKET", "DBCENTER", "DBLEFT", "DBRIGHT", "DBRLEFT", "DBRRIGHT",
+                          "DBTODBCS", "DBTOSBCS", "DBUNBRACKET", "DBVALIDATE", "DBWIDTH"})
+        names.push_back(n);
+    InvocationContext *ctx = makeDbcsContext(true);
+    ctx->r.numericDigits = 9;
+    for (const char *name : names) {
+        const BuiltinRow &r = builtinTable[findBuiltin(name, std::strlen(name))];
+        for (int iteration = 0; iteration < 500; iteration++) {
+            int count = r.minArgs + (int)(rng() % (unsigned)(r.maxArgs - r.minArgs + 1));
+            BuiltinArgs args;
+            for (int i = 0; i < count; i++) args.push_back(randomArg());
+            if (count > 0 && !args.back()) args.back() = std::string("1");
+            BuiltinOutcome o = callNamed(ctx, name, args);
+            std::string desc = name;
+            for (auto &x : args) desc += x ? " [" + show(*x) + "]" : " <omitted>";
+            if (o.error) {
+                EXPECT_TRUE(o.error == 23 || o.error == 26 || o.error == 40) << desc << " " << o.error;
+            } else {
+                EXPECT_FALSE(o.noValue) << desc;
+                // Every result of a valid call is itself a valid mixed
+                // string (the three that answer their argument unchanged
+                // do not check it).
+                DbcsLeads t;
+                dbcsLoadLeads(ctx, &t);
+                std::string n = name;
+                if (n != "DBADJUST" && n != "DBBRACKET" && n != "DBUNBRACKET") {
+                    EXPECT_NE(classifyMixedString(&t, o.value.data(), o.value.size()), 'I') << desc;
+                }
+            }
+        }
+    }
+    destroyTestContext(ctx);
+}
+
+// With each double-byte character stood for by a single byte of its own, an
+// EXMODE form must do what the single-byte form does on the stand-ins.
+// (The double-byte blank is left out: no single byte separates words as it
+// does.)
+TEST(Dbcs, ExmodeFormsMatchSingleByteFormsOnStandIns) {
+    const std::string chars[] = {"a", "b", " ", "\xa1", A2, B2, C2};
+    auto toStandIns = [](const std::string &s) {
+        std::string out;
+        for (size_t i = 0; i < s.size(); i++) {
+            if ((unsigned char)s[i] == 0x82) {
+                out += (char)(s[i + 1] - 0x5F);  // 82 60.. -> 01..
+                i++;
+            } else {
+                out += s[i];
+            }
+        }
+        return out;
+    };
+    auto fromStandIns = [](const std::string &s) {
+        std::string out;
+        for (char c : s) {
+            if (c >= 1 && c <= 3) {
+                out += '\x82';
+                out += (char)(c + 0x5F);
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    };
+    const char *numbers[] = {"0", "1", "2", "3", "5"};
+    std::mt19937 rng(777);
+    InvocationContext *single = makeDbcsContext(false);
+    InvocationContext *mixed = makeDbcsContext(true);
+    for (const char *name : stringFunctions) {
+        const BuiltinRow &r = builtinTable[findBuiltin(name, std::strlen(name))];
+        for (int iteration = 0; iteration < 400; iteration++) {
+            int count = r.minArgs + (int)(rng() % (unsigned)(r.maxArgs - r.minArgs + 1));
+            BuiltinArgs args, standIns;
+            for (int i = 0; i < count; i++) {
+                unsigned k = rng() % 10;
+                std::optional<std::string> a;
+                if (k == 0 && i + 1 < count) a = std::nullopt;
+                else if (k < 4) a = std::string(numbers[rng() % 5]);
+                else if (k < 6) a = std::string(1, "BLTMNbltmn"[rng() % 10]);
+                else {
+                    std::string s;
+                    unsigned n = rng() % 6;
+                    for (unsigned j = 0; j < n; j++) s += chars[rng() % 7];
+                    a = s;
+                }
+                args.push_back(a);
+                standIns.push_back(a ? std::optional<std::string>(toStandIns(*a)) : std::nullopt);
+            }
+            // The default input table of TRANSLATE holds single bytes only,
+            // so stand-ins would be translated where characters are not.
+            if (std::string(name) == "TRANSLATE" && count >= 2 && (count < 3 || !args[2])) continue;
+            BuiltinOutcome expect = callNamed(single, name, standIns);
+            BuiltinOutcome got = callNamed(mixed, name, args);
+            std::string desc = name;
+            for (auto &x : args) desc += x ? " [" + show(*x) + "]" : " <omitted>";
+            EXPECT_EQ(got.error, expect.error) << desc;
+            if (!expect.error) {
+                EXPECT_EQ(show(got.value), show(fromStandIns(expect.value))) << desc;
+            }
+        }
+    }
+    destroyTestContext(single);
+    destroyTestContext(mixed);
 }
