@@ -424,6 +424,8 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
         code = cellCodeAt(ctx->r.currentCell);
     }
     if (code == TK_COMMA && !argumentList) raiseError(ctx, 37);
+    // "\" is only a prefix operator: after a complete term it is misplaced.
+    if (code == TK_NOT) raiseError(ctx, 35);
     int32_t *top = ctx->r.operatorStackTop;
     while (top - 1 > fence) {
         if (!value.start) raiseError(ctx, 35);
