@@ -356,23 +356,36 @@ StringRef evaluateTerm(InvocationContext *ctx) {
     case TK_PLUS:
     case TK_MINUS:
     case TK_NOT: {
-        ctx->r.currentCell = cell + CELL_BYTES;
+        // A run of prefix operators is applied innermost first by walking
+        // back over its cells, so any number of them needs no C stack.
+        const uint8_t *last = cell;
+        for (;;) {
+            int c = cellCodeAt(last + CELL_BYTES);
+            if (c != TK_PLUS && c != TK_MINUS && c != TK_NOT) break;
+            last += CELL_BYTES;
+        }
+        ctx->r.currentCell = last + CELL_BYTES;
         StringRef t = evaluateTerm(ctx);
         if (!t.start) raiseError(ctx, 35);
-        StringRef r;
-        if (code == TK_NOT) {
-            int bit;
-            if (!isBoolean(t, &bit)) {
-                releaseTemp(ctx, t);
-                raiseError(ctx, 34);
+        for (const uint8_t *op = last;; op -= CELL_BYTES) {
+            int c = cellCodeAt(op);
+            StringRef r;
+            if (c == TK_NOT) {
+                int bit;
+                if (!isBoolean(t, &bit)) {
+                    releaseTemp(ctx, t);
+                    raiseError(ctx, 34);
+                }
+                r = bit ? stringZero : stringOne;
+            } else {
+                r = c == TK_PLUS ? prefixPlus(ctx, t) : prefixMinus(ctx, t);
             }
-            r = bit ? stringZero : stringOne;
-        } else {
-            r = code == TK_PLUS ? prefixPlus(ctx, t) : prefixMinus(ctx, t);
+            if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">P>", r);
+            releaseTemp(ctx, t);
+            t = r;
+            if (op == cell) break;
         }
-        if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">P>", r);
-        releaseTemp(ctx, t);
-        return r;
+        return t;
     }
     case TK_CALL_SYMBOL:
     case TK_CALL_STRING: {
