@@ -55,6 +55,12 @@ static void runOneProgram(InvocationContext *ctx, const char *programName, int32
         for (int c = 1; c <= 6; c++) ctx->r.conditionTraps[c] = TrapEntry{noValue, 0, 0, 0, 0};
         ctx->r.currentCondition = ConditionInfo{noValue, 0, 0, 0};
         ctx->r.callerVariables = nullptr;
+        // The caller's variable tables stay with the caller: a program that
+        // fails before its own are made must not free them at its end.
+        ctx->p.variableSlots = nullptr;
+        ctx->p.literalValues = nullptr;
+        ctx->p.variableIndex = nullptr;
+        ctx->p.levelVariables = nullptr;
         std::snprintf(ctx->programName, sizeof ctx->programName, "%s", programName);
         setEvaluationAreas(ctx, save->operandStack, save->operatorStack, save->spareArgumentArea);
     } else {
