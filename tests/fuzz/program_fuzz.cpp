@@ -48,6 +48,7 @@ using Rng = std::mt19937_64;
 struct Options {
     uint64_t seed = 1;
     long count = 1000;
+    long from = 0;           // first program index
     double seconds = 0;      // 0: no time limit (count alone)
     std::string corpus;
     std::string out = "fuzz-out";
@@ -566,6 +567,7 @@ bool parseArgs(int argc, char **argv, Options &o) {
         auto next = [&]() -> const char * { return i + 1 < argc ? argv[++i] : ""; };
         if (a == "--seed") o.seed = std::strtoull(next(), nullptr, 10);
         else if (a == "--count") o.count = std::atol(next());
+        else if (a == "--from") o.from = std::atol(next());
         else if (a == "--seconds") o.seconds = std::atof(next());
         else if (a == "--corpus") o.corpus = next();
         else if (a == "--out") o.out = next();
@@ -622,7 +624,7 @@ int main(int argc, char **argv) {
     auto *sh = (Shared *)mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     auto start = std::chrono::steady_clock::now();
     auto deadline = start + std::chrono::milliseconds((long)(o.seconds * 1000));
-    long next = 0;
+    long next = o.from;
     int failures = 0;
     while (next < o.count) {
         sh->index = -1;
