@@ -192,10 +192,15 @@ NREXX_API uint16_t REXXTEV(int16_t argc, RXFARPTR argv, RXFARPTR name,
                            int16_t calltype, RXFARPTR exits, RXFARPTR retc,
                            RXFARPTR result);
 NREXX_API uint16_t RXVAR(RXFARPTR request);
+/* The ids are those of RexxSetHalt, widened: a process or thread whose id
+   is above 65535 is reached only as (0, 0), from its own thread. */
 NREXX_API uint16_t RXHALTSET(uint16_t pid, uint16_t tid);
 NREXX_API uint16_t RXTRACESET(uint16_t pid, uint16_t tid);
 NREXX_API uint16_t RXTRACERESET(uint16_t pid, uint16_t tid);
-/* Release the calling thread's newest context; always 0. */
+/* Release the calling thread's newest context when its run was left
+   without finishing (a handler of that program jumped back into the host):
+   its streams are closed and its storage freed. A run still in progress
+   beneath the caller is left alone. Always 0. */
 NREXX_API uint16_t RXBREAKCLEANUP(void);
 
 /* ------------------------------------------------------------------------

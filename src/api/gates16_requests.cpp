@@ -6,6 +6,7 @@
 #include "api/breaks.h"
 #include "api/context.h"
 #include "api/invocation.h"
+#include "api/platform/output.h"
 #include "exec/recovery.h"
 #include "streams/streams.h"
 #include "nrexx.h"
@@ -40,8 +41,18 @@ void cleanUp(InvocationContext *ctx) {
     // streams close come back here.
     RecoveryPoint point;
     ctx->r.recoveryPoint = &point;
-    if (setRecovery(point) == 0 && ctx->streamsReady) closeAllStreams(ctx);
+    if (setRecovery(point) == 0) {
+        if (ctx->streamsReady) closeAllStreams(ctx);
+        // An image translated for the caller was never handed over.
+        if (ctx->runningInStore && ctx->imageBuilt) {
+            RXSTRING image = refToRxView(ctx->inStoreImage);
+            ctx->imageBuilt = 0;
+            ctx->apiMemoryForCaller = 1;
+            if (image.strptr && image.strptr != (char *)1) apiFree(ctx, image);
+        }
+    }
     ctx->streamsReady = 0;
+    platformFlushOutput();
     ctx->contextActive = 0;
     removeBreakHandling(ctx);
     releaseContext(ctx);

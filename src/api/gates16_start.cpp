@@ -60,6 +60,7 @@ struct StartCall {
     const char *envname;
     RXSYSEXIT exits[EXIT_LIST_LIMIT];
     bool passExits;
+    bool outOfMemory;
     void *retc16;
     void *result16;
 };
@@ -70,7 +71,10 @@ bool convertArguments(const TiledSpace &space, int16_t argc, RXFARPTR argv, Star
     if (!farToFlat(space, argv, (size_t)argc * sizeof(RXSTRING16), &array)) return false;
     if (!array) return true;  // RexxStart refuses a missing array
     c->argv = (RXSTRING *)std::malloc((size_t)argc * sizeof(RXSTRING));
-    if (!c->argv) return false;
+    if (!c->argv) {
+        c->outOfMemory = true;
+        return false;
+    }
     for (int i = 0; i < argc; i++)
         if (!flatString(space, readString16((uint8_t *)array + i * sizeof(RXSTRING16)), &c->argv[i])) return false;
     return true;
@@ -120,7 +124,7 @@ extern "C" NREXX_API uint16_t REXXTEV(int16_t argc, RXFARPTR argv, RXFARPTR name
                  farToFlat(space, result, sizeof(RXSTRING16), &c.result16);
     if (!valid) {
         std::free(c.argv);
-        return GATE_REFUSED;
+        return c.outOfMemory ? 5 : GATE_REFUSED;
     }
 
     // retc may be unaligned in the caller's space: RexxStart writes a local
