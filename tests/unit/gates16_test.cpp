@@ -257,7 +257,9 @@ TEST_F(Gates16, RexxtevExitListsAndEnvironment) {
     // the same handler), and the environment name reaches ADDRESS().
     Call16 c = inStoreCall("say address()");
     c.exits = exitList(11);
-    c.envname = text("GATEENV");
+    // Written by hand: selector 0x0008 (tile 1, whatever its low bits) at 0x0010.
+    std::memcpy(space + TILE + 0x10, "GATEENV", 8);
+    c.envname = MAKERXFARPTR(0x0008, 0x0010);
     EXPECT_EQ(c.run(), 0);
     EXPECT_EQ(sayLines, "GATEENV\n");
 
