@@ -66,6 +66,12 @@ int32_t sioExit(int32_t code, int32_t sub, PEXIT block) {
         p->rxsiotrd_retc = r;
         return RXEXIT_HANDLED;
     }
+    if (sub == RXSIODTR) {
+        // Interactive trace pauses go on at once (never wait for a terminal).
+        RXSIODTR_PARM *p = (RXSIODTR_PARM *)block;
+        p->rxsiodtr_retc.strlength = 0;
+        return RXEXIT_HANDLED;
+    }
     return RXEXIT_NOT_HANDLED;
 }
 
