@@ -3,6 +3,7 @@
 // a valid mixed string is its byte length.
 #include <cstring>
 #include "api/context.h"
+#include "arith/arith.h"
 #include "builtins/args.h"
 #include "builtins/dbcs.h"
 #include "builtins/dbcs_handlers.h"
@@ -14,6 +15,13 @@ namespace {
 void checkYesNo(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i) {
     char o = optionArg(ctx, argCount, args, i, 'Y');
     if (o != 'Y' && o != 'N') optionError(ctx);
+}
+
+// A length: a whole number of at least 0; anything else is error 40.
+uint64_t lengthArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i) {
+    int32_t n;
+    if (toWholeNumber(ctx, requiredArg(ctx, argCount, args, i), 9, &n) != 0 || n < 0) raiseError(ctx, 40);
+    return (uint64_t)n;
 }
 
 // Pad columns: a double-byte pad fills two at a time, an odd column left
@@ -38,7 +46,7 @@ struct Columns {
 void columnArgs(InvocationContext *ctx, int32_t argCount, StringRef *args, Columns *c) {
     dbcsLoadLeads(ctx, &c->t);
     c->s = requiredArg(ctx, argCount, args, 0);
-    c->length = (uint64_t)requiredCountArg(ctx, argCount, args, 1, 0);
+    c->length = lengthArg(ctx, argCount, args, 1);
     requireMixed(ctx, &c->t, c->s);
     c->pad = mixedCharArg(ctx, &c->t, argCount, args, 2, ' ');
     checkYesNo(ctx, argCount, args, 3);
@@ -257,7 +265,7 @@ NREXX_BUILTIN(builtinDbrleft) {
     DbcsLeads t;
     dbcsLoadLeads(ctx, &t);
     StringRef s = requiredArg(ctx, argCount, args, 0);
-    uint64_t length = (uint64_t)requiredCountArg(ctx, argCount, args, 1, 0);
+    uint64_t length = lengthArg(ctx, argCount, args, 1);
     requireMixed(ctx, &t, s);
     checkYesNo(ctx, argCount, args, 2);
     const char *p = s.start, *e = p + s.length();
@@ -276,7 +284,7 @@ NREXX_BUILTIN(builtinDbrright) {
     DbcsLeads t;
     dbcsLoadLeads(ctx, &t);
     StringRef s = requiredArg(ctx, argCount, args, 0);
-    uint64_t length = (uint64_t)requiredCountArg(ctx, argCount, args, 1, 0);
+    uint64_t length = lengthArg(ctx, argCount, args, 1);
     requireMixed(ctx, &t, s);
     checkYesNo(ctx, argCount, args, 2);
     uint64_t width = s.length();
