@@ -461,3 +461,36 @@ TEST(Dbcs, ExmodeFormsMatchSingleByteFormsOnStandIns) {
     destroyTestContext(single);
     destroyTestContext(mixed);
 }
+
+TEST(Dbcs, NormalComparisonOfMixedStrings) {
+    InvocationContext *ctx = makeDbcsContext(true);
+    struct {
+        std::string a, b;
+        int expect;  // -1, 0, 1; 23 for the error
+    } cases[] = {
+        {SP2 + "a" + SP2, " a ", 0},
+        {"a", SP2 + SP2 + "a" + SP2 + " ", 0},
+        {A2, A2 + " ", 0},
+        {A2, B2, -1},
+        {"b", "a" + SP2, 1},
+        {"a" + SP2 + "b", "a b", 1},        // inner blanks are kept
+        {"\x82\x81\x40", "\x82\x81", 1},    // 81 40 here is no double-byte blank
+        {"a" + LEAD, "a", 23},
+        {"a", LEAD, 23},
+    };
+    for (auto &c : cases) {
+        StringRef a = stringFromBytes(ctx, c.a.data(), c.a.size());
+        StringRef b = stringFromBytes(ctx, c.b.data(), c.b.size());
+        int got = 0;
+        ctx->errorNumber = 0;
+        int v = runRecovering(ctx, [&] { got = compareMixedNormal(ctx, a, b); });
+        if (c.expect == 23) {
+            EXPECT_NE(v, 0) << show(c.a) << " vs " << show(c.b);
+            EXPECT_EQ(ctx->errorNumber, 23);
+        } else {
+            EXPECT_EQ(v, 0);
+            EXPECT_EQ(got, c.expect) << show(c.a) << " vs " << show(c.b);
+        }
+    }
+    destroyTestContext(ctx);
+}
