@@ -23,6 +23,7 @@ struct ParseState;
 struct SourceText;
 struct TranslationState;
 struct PoolIndex;
+struct NamedIndex;
 
 // A clock reading as DATE and TIME use it.
 struct DateTimeSnapshot {
@@ -118,6 +119,7 @@ struct ProgramState {
     int32_t argumentCount;
     VariableEntry *levelVariables;
     PoolIndex *variableIndex;     // name lookup in the VariableBuffer, built on first use
+    NamedIndex *namedIndex;       // named (run-time) variable entries, built on first use
 };
 
 struct InvocationContext {

@@ -17,6 +17,7 @@ inline bool liveAt(const VariableEntry *e, int16_t level) {
 
 inline void pushLevel(InvocationContext *ctx, VariableEntry *e) {
     e->next = ctx->p.levelVariables;
+    e->listLevel = currentLevel(ctx);
     ctx->p.levelVariables = e;
 }
 
@@ -80,21 +81,102 @@ void saveHeader(InvocationContext *ctx, VariableEntry *e) {
     e->saved = copy;
 }
 
-// Put the saved header back over e (the name, if any, is untouched).
+// Put the saved header back over e (the name and its index links are
+// untouched).
 void restoreHeader(InvocationContext *ctx, VariableEntry *e) {
     VariableEntry *copy = e->saved;
     uint16_t nameLength = e->nameLength;
+    uint32_t nameHash = e->nameHash;
+    VariableEntry *hashNext = e->hashNext;
     std::memcpy(e, copy, VARIABLE_HEADER_SIZE);
     e->nameLength = nameLength;
+    e->nameHash = nameHash;
+    e->hashNext = hashNext;
     giveSpareHeader(ctx, copy);
 }
 
 // ---- Named entries -------------------------------------------------------------
 
-VariableEntry *findOnList(VariableEntry *list, const char *name, size_t length) {
-    for (VariableEntry *e = list; e; e = e->next)
-        if (e->nameLength == length && equalFolded(entryNameBytes(e), name, length)) return e;
+// Named entries are kept in a hash index of the program keyed by the
+// upper-cased name; an entry is found for the level list it is on (its
+// listLevel), so a lookup costs the same however many variables exist.
+
+inline uint32_t hashName(const char *name, size_t length) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < length; i++) h = (h ^ (uint8_t)upperAscii(name[i])) * 16777619u;
+    return h;
+}
+
+// The named entry on the list of the given level, or null.
+VariableEntry *findNamed(InvocationContext *ctx, const char *name, size_t length, int16_t level) {
+    NamedIndex *index = ctx->p.namedIndex;
+    if (!index) return nullptr;
+    uint32_t h = hashName(name, length);
+    for (VariableEntry *e = index->buckets[h & index->mask]; e; e = e->hashNext)
+        if (e->nameHash == h && e->listLevel == level && e->nameLength == length &&
+            equalFolded(entryNameBytes(e), name, length))
+            return e;
     return nullptr;
+}
+
+inline VariableEntry *findOnLevel(InvocationContext *ctx, const char *name, size_t length) {
+    return findNamed(ctx, name, length, currentLevel(ctx));
+}
+
+VariableEntry **allocBuckets(InvocationContext *ctx, uint32_t count) {
+    VariableEntry **b = (VariableEntry **)contextAlloc(ctx, (size_t)count * sizeof(VariableEntry *));
+    if (b) std::memset(b, 0, (size_t)count * sizeof(VariableEntry *));
+    return b;
+}
+
+void indexInsert(InvocationContext *ctx, VariableEntry *e) {
+    NamedIndex *index = ctx->p.namedIndex;
+    if (!index) {
+        index = (NamedIndex *)contextAlloc(ctx, sizeof(NamedIndex));
+        if (!index) raiseError(ctx, 5);
+        index->buckets = allocBuckets(ctx, 64);
+        if (!index->buckets) {
+            contextFree(ctx, index);
+            raiseError(ctx, 5);
+        }
+        index->mask = 63;
+        index->count = 0;
+        ctx->p.namedIndex = index;
+    }
+    if (index->count > index->mask) {
+        // Double the buckets; when that cannot be had the chains just grow.
+        uint32_t n = (index->mask + 1) * 2;
+        VariableEntry **b = n ? allocBuckets(ctx, n) : nullptr;
+        if (b) {
+            for (uint32_t i = 0; i <= index->mask; i++) {
+                VariableEntry *x = index->buckets[i];
+                while (x) {
+                    VariableEntry *next = x->hashNext;
+                    x->hashNext = b[x->nameHash & (n - 1)];
+                    b[x->nameHash & (n - 1)] = x;
+                    x = next;
+                }
+            }
+            contextFree(ctx, index->buckets);
+            index->buckets = b;
+            index->mask = n - 1;
+        }
+    }
+    VariableEntry **head = &index->buckets[e->nameHash & index->mask];
+    e->hashNext = *head;
+    *head = e;
+    index->count++;
+}
+
+void indexRemove(InvocationContext *ctx, VariableEntry *e) {
+    NamedIndex *index = ctx->p.namedIndex;
+    for (VariableEntry **p = &index->buckets[e->nameHash & index->mask]; *p; p = &(*p)->hashNext) {
+        if (*p == e) {
+            *p = e->hashNext;
+            index->count--;
+            return;
+        }
+    }
 }
 
 VariableEntry *newNamedEntry(InvocationContext *ctx, const char *name, size_t length, int16_t owner) {
@@ -103,8 +185,11 @@ VariableEntry *newNamedEntry(InvocationContext *ctx, const char *name, size_t le
     std::memset(e, 0, VARIABLE_HEADER_SIZE);
     e->value = noValue;
     e->ownerLevel = owner;
+    e->listLevel = owner;
     e->nameLength = (uint16_t)length;
+    e->nameHash = hashName(name, length);
     std::memcpy((char *)entryNameBytes(e), name, length);
+    indexInsert(ctx, e);
     return e;
 }
 
@@ -120,7 +205,7 @@ int32_t findSlotByName(InvocationContext *ctx, const char *name, size_t length) 
 VariableEntry *entryForName(InvocationContext *ctx, const char *name, size_t length, bool create) {
     int32_t slot = findSlotByName(ctx, name, length);
     if (slot) return &ctx->p.variableSlots[slot];
-    VariableEntry *e = findOnList(ctx->p.levelVariables, name, length);
+    VariableEntry *e = findOnLevel(ctx, name, length);
     if (!e && create) {
         e = newNamedEntry(ctx, name, length, currentLevel(ctx));
         pushLevel(ctx, e);
@@ -462,7 +547,7 @@ VariableEntry *stemEntryOfCell(InvocationContext *ctx, const uint8_t *cell, bool
     if (cellCodeAt(cell) == TK_STEM) return &ctx->p.variableSlots[cellValueAt(cell)];
     size_t len;
     const char *name = poolEntryText(ctx->r.image.literals, cellValueAt(cell), &len);
-    VariableEntry *e = findOnList(ctx->p.levelVariables, name, len);
+    VariableEntry *e = findOnLevel(ctx, name, len);
     if (!e && create) {
         e = newNamedEntry(ctx, name, len, currentLevel(ctx));
         e->setLevel = currentLevel(ctx);
@@ -502,7 +587,7 @@ void buildDerivedName(InvocationContext *ctx, const uint8_t *head, DerivedName *
                 t = poolEntryText(ctx->p.variableNames, cellValueAt(c), &tl);
             } else {
                 t = poolEntryText(ctx->r.image.literals, cellValueAt(c), &tl);
-                e = findOnList(ctx->p.levelVariables, t, tl);
+                e = findOnLevel(ctx, t, tl);
             }
             StringRef v = simpleValueOf(ctx, e);
             if (v.start) {
@@ -651,6 +736,7 @@ void poolStartProgram(InvocationContext *ctx) {
         std::memset(ctx->p.literalValues, 0, n);
     }
     ctx->p.variableIndex = nullptr;
+    ctx->p.namedIndex = nullptr;
     ctx->p.levelVariables = nullptr;
     ctx->r.callerVariables = nullptr;
     ctx->r.procedureLevel = 1;
@@ -668,6 +754,11 @@ void poolEndProgram(InvocationContext *ctx) {
         contextFree(ctx, ctx->p.variableIndex->slots);
         contextFree(ctx, ctx->p.variableIndex);
     }
+    if (ctx->p.namedIndex) {
+        contextFree(ctx, ctx->p.namedIndex->buckets);
+        contextFree(ctx, ctx->p.namedIndex);
+    }
+    ctx->p.namedIndex = nullptr;
     ctx->p.variableIndex = nullptr;
     ctx->p.variableSlots = nullptr;
     ctx->p.literalValues = nullptr;
@@ -724,7 +815,7 @@ StringRef fetchVariable(InvocationContext *ctx, bool *hadValue) {
         ctx->r.currentCell = cell + CELL_BYTES;
         size_t len;
         const char *name = poolEntryText(ctx->r.image.literals, v, &len);
-        VariableEntry *e = findOnList(ctx->p.levelVariables, name, len);
+        VariableEntry *e = findOnLevel(ctx, name, len);
         if (e && e->setLevel == level && e->value.start) return valueResult(ctx, e->value, hadValue);
         return noValueResult(ctx, upperCopy(ctx, name, len), hadValue);
     }
@@ -772,7 +863,7 @@ void assignVariable(InvocationContext *ctx, StringRef value) {
         ctx->r.currentCell = cell + CELL_BYTES;
         size_t len;
         const char *name = poolEntryText(ctx->r.image.literals, v, &len);
-        VariableEntry *e = findOnList(ctx->p.levelVariables, name, len);
+        VariableEntry *e = findOnLevel(ctx, name, len);
         if (!e) {
             e = newNamedEntry(ctx, name, len, currentLevel(ctx));
             pushLevel(ctx, e);
@@ -817,7 +908,7 @@ void dropVariable(InvocationContext *ctx) {
         ctx->r.currentCell = cell + CELL_BYTES;
         size_t len;
         const char *name = poolEntryText(ctx->r.image.literals, v, &len);
-        VariableEntry *e = findOnList(ctx->p.levelVariables, name, len);
+        VariableEntry *e = findOnLevel(ctx, name, len);
         if (!e) return;
         if (code == TK_SYMBOL_BYNAME) dropSimpleEntry(ctx, e);
         else dropStemEntry(ctx, e);
@@ -875,6 +966,8 @@ void leaveProcedureLevel(InvocationContext *ctx) {
     VariableEntry *e = ctx->p.levelVariables;
     ctx->p.levelVariables = ctx->r.callerVariables;
     ctx->r.callerVariables = nullptr;
+    ctx->r.procedureLevel--;
+    // Entries that go on live are linked on the caller's list (now current).
     while (e) {
         VariableEntry *next = e->next;
         if (e->exposeDepth != 0) {
@@ -893,12 +986,12 @@ void leaveProcedureLevel(InvocationContext *ctx) {
                 std::memset(e, 0, VARIABLE_HEADER_SIZE);
                 e->value = noValue;
             } else {
+                indexRemove(ctx, e);
                 contextFree(ctx, e);
             }
         }
         e = next;
     }
-    ctx->r.procedureLevel--;
     ctx->poolWalkActive = 0;
 }
 
@@ -908,6 +1001,7 @@ namespace {
 
 inline void pushCaller(InvocationContext *ctx, VariableEntry *e) {
     e->next = ctx->r.callerVariables;
+    e->listLevel = (int16_t)(currentLevel(ctx) - 1);
     ctx->r.callerVariables = e;
 }
 
@@ -1009,9 +1103,9 @@ void exposeCompoundEntry(InvocationContext *ctx, VariableEntry *stem, const char
 // Entry of a named simple variable or stem for EXPOSE: the current list
 // (exposed earlier), the caller's list, or a new entry on the caller's list.
 VariableEntry *exposeTargetByName(InvocationContext *ctx, const char *name, size_t length, bool stem) {
-    VariableEntry *e = findOnList(ctx->p.levelVariables, name, length);
+    VariableEntry *e = findOnLevel(ctx, name, length);
     if (e) return e;
-    e = findOnList(ctx->r.callerVariables, name, length);
+    e = findNamed(ctx, name, length, (int16_t)(currentLevel(ctx) - 1));
     if (e) return e;
     int16_t caller = (int16_t)(currentLevel(ctx) - 1);
     e = newNamedEntry(ctx, name, length, caller);

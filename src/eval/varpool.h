@@ -4,7 +4,8 @@
 // There is one VariableEntry per variable name for the whole invocation: one
 // per VariableBuffer slot (ctx->p.variableSlots, indexed by slot number) and
 // one per name met only at run time (created on demand, chained on the level
-// lists). Each entry carries level stamps; PROCEDURE only raises the level,
+// lists, and found through an index keyed by the upper-cased name and the
+// level of the list the entry is on). Each entry carries level stamps; PROCEDURE only raises the level,
 // which hides every older entry at once. An entry changed at a new level has
 // its older header saved in `saved` and put back when the level ends.
 // Compound variables hang from their stem's entry in a balanced tree of
@@ -38,7 +39,17 @@ struct VariableEntry {
     int16_t ownerLevel;      // level owning the entry; 0 = never used
     int16_t exposeDepth;     // levels above ownerLevel it is exposed into
     uint16_t nameLength;     // named entries: name bytes follow the header
+    int16_t listLevel;       // level of the list the entry was last linked on
+    uint32_t nameHash;       // named entries: hash of the upper-cased name
     TailNode *tailHint;      // node of tails found last (a search shortcut), or null
+    VariableEntry *hashNext; // named entries: next entry of the same index bucket
+};
+
+// Index of the named entries of a program: buckets chained through hashNext.
+struct NamedIndex {
+    VariableEntry **buckets;
+    uint32_t mask;           // bucket count - 1 (a power of two)
+    uint32_t count;          // entries in the index
 };
 
 // Size of the fixed part of a VariableEntry (what a `saved` copy holds).
