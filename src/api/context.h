@@ -196,6 +196,7 @@ struct InvocationContext {
     uint32_t randomSeed;
 
     int64_t clausesSinceEntry;
+    void *spareActivation;        // a freed ActivationRecord kept for the next call
     uint8_t debugInputActive;
 
     // Trace state shared by all routines of the invocation (the setting

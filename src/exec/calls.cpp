@@ -61,8 +61,13 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
     if (ctx->r.nestingDepth >= MAX_NESTING) raiseError(ctx, 11);
     ActivationRecord *record = nullptr;
     if (!topLevel) {
-        record = (ActivationRecord *)contextAlloc(ctx, sizeof(ActivationRecord));
-        if (!record) raiseError(ctx, 5);
+        record = (ActivationRecord *)ctx->spareActivation;
+        if (record) {
+            ctx->spareActivation = nullptr;
+        } else {
+            record = (ActivationRecord *)contextAlloc(ctx, sizeof(ActivationRecord));
+            if (!record) raiseError(ctx, 5);
+        }
         copyRoutineState(&record->callerState, &ctx->r);
         shareRoutineStrings(&ctx->r);
         setEvaluationAreas(ctx, record->operandStack, record->operatorStack, record->spareArgumentArea);
@@ -119,7 +124,8 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
         copyRoutineState(&ctx->r, &record->callerState);
         if (digits != ctx->r.numericDigits) setNumericDigits(ctx, ctx->r.numericDigits);
         appendPending(&ctx->r, pending);
-        contextFree(ctx, record);
+        if (ctx->spareActivation) contextFree(ctx, record);
+        else ctx->spareActivation = record;
         if (v == RECOVER_EXIT_PASSED) transferToRecovery(ctx, RECOVER_EXIT_PASSED);
         if (v == RECOVER_ERROR_PASSED) {
             // Each routine the error leaves shows its calling clause.

@@ -66,6 +66,7 @@ static void runOneProgram(InvocationContext *ctx, const char *programName, int32
     } else {
         setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
         ctx->r.nestingDepth = 0;
+        ctx->spareActivation = nullptr;
     }
     ctx->r.conditionDispatch = 1;
     ctx->p.setlocalSaved = nullptr;
@@ -128,6 +129,8 @@ static void runOneProgram(InvocationContext *ctx, const char *programName, int32
         contextFree(ctx, save);
     } else {
         emptyFreeStringBlocks(ctx);
+        if (ctx->spareActivation) contextFree(ctx, ctx->spareActivation);
+        ctx->spareActivation = nullptr;
     }
 }
 
