@@ -171,7 +171,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "nrexx: %s: the program could not be run\n", source ? "source text" : program);
         return EXIT_SETUP;
     }
-    if (rc == -5 || rc == 5) {
+    // -5 is also the code of an untrapped error 5, which the interpreter has
+    // reported already; a lock failure (the other meaning) cannot happen in a
+    // single-threaded host.
+    if (rc == 5) {
         std::fprintf(stderr, "nrexx: the interpreter could not start (code %d)\n", (int)rc);
         return EXIT_SETUP;
     }

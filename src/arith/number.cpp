@@ -34,14 +34,16 @@ ArithWork *arithWork(InvocationContext *ctx, int32_t precision) {
 }
 
 void setNumericDigits(InvocationContext *ctx, int32_t n) {
-    ctx->r.numericDigits = n;
     ArithWork *w = (ArithWork *)ctx->workBuffers;
     if (w && w->precision > 64 && n < w->precision / 2) {
         // Give back buffers made for a much larger precision.
         contextFree(ctx, w->buf[0]);
         w->precision = 0;
     }
+    // The work areas first: when they cannot be had (error 5), the setting
+    // in force stays as it was.
     arithWork(ctx, n);
+    ctx->r.numericDigits = n;
 }
 
 // ---- Conversion ------------------------------------------------------------------
