@@ -1,12 +1,6 @@
 // Handlers of the built-in functions (convention in builtins/table.h).
-//
-// Rows owned by other areas of the interpreter point at builtinNotReady until
-// their handler exists; the owner then points the row in table.cpp at it.
 #pragma once
 #include "builtins/table.h"
-
-// A row whose function is not available yet: reports it and raises error 49.
-NREXX_BUILTIN(builtinNotReady);
 
 // Strings and words.
 NREXX_BUILTIN(builtinAbbrev);

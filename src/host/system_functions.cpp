@@ -52,13 +52,6 @@ void callSystemFunction(InvocationContext *ctx, int32_t row, int32_t argCount, S
     r.handler(ctx, r.name, argCount, args, result);
 }
 
-NREXX_SYSFUNC(sysNotReady) {
-    for (const SystemFunctionRow &r : systemFunctionTable)
-        if (r.name == fn)
-            std::fprintf(stderr, "nrexx: system function %.*s is not available yet\n", (int)r.nameLength, fn);
-    raiseError(ctx, 49);
-}
-
 // There is no graphical process here, so a message box is always an
 // incorrect call.
 NREXX_SYSFUNC(sysRxMessageBox) {

@@ -44,4 +44,3 @@ NREXX_SYSFUNC(sysRxFuncAdd);      // host/function_registration.cpp
 NREXX_SYSFUNC(sysRxFuncDrop);
 NREXX_SYSFUNC(sysRxFuncQuery);
 NREXX_SYSFUNC(sysRxQueue);        // host/rxqueue.cpp
-NREXX_SYSFUNC(sysNotReady);       // rows whose handler belongs elsewhere and is not there yet
