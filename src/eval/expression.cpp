@@ -451,6 +451,63 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
     return value.start ? value : emptyString;
 }
 
+bool appendAssignment(InvocationContext *ctx) {
+    const uint8_t *target = ctx->r.currentCell;
+    const uint8_t *first = target + CELL_BYTES;
+    if (cellCodeAt(target) != TK_SYMBOL || cellCodeAt(first) != TK_SYMBOL ||
+        cellValueAt(first) != cellValueAt(target))
+        return false;
+    int op = cellCodeAt(first + CELL_BYTES);
+    if (op != TK_CONCAT && op != TK_ABUT && op != TK_BLANK_CONCAT) return false;
+    const uint8_t *term = first + 2 * CELL_BYTES;
+    int tc = cellCodeAt(term);
+    const uint8_t *after = term + CELL_BYTES;
+    int ac = cellCodeAt(after);
+    if (isBinaryOperator(ac) || ac == TK_COMMA || ac == TK_NOT || ac == TK_RPAREN || ac == TK_ERROR) return false;
+    if (tracingResults(ctx) || ctx->r.exmodeActive) return false;
+    VariableEntry *e = &ctx->p.variableSlots[cellValueAt(target)];
+    int16_t level = (int16_t)ctx->r.procedureLevel;
+    StringRef v = e->value;
+    if (e->setLevel != level || !v.start) return false;
+    StringBlock *b = v.block;
+    // Only a block that x alone holds may grow under it.
+    if (b->shareCount != 1 || b->dataStart != (char *)(b + 1)) return false;
+    StringRef r;
+    if (tc == TK_SYMBOL) {
+        const VariableEntry *w = &ctx->p.variableSlots[cellValueAt(term)];
+        if (w->setLevel != level || !w->value.start) return false;
+        r = w->value;
+    } else if (tc == TK_STRING || tc == TK_NUMBER || tc == TK_CONSTANT || tc == TK_PERIOD) {
+        r = literalValue(ctx, cellValueAt(term));
+    } else {
+        return false;
+    }
+    size_t ll = v.length(), rl = r.length(), add = rl + (op == TK_BLANK_CONCAT ? 1 : 0);
+    size_t room = (size_t)(b->dataStart + b->capacity - b->dataEnd);
+    if (room >= add) {
+        // The term may be x's own value: it ends where the new text starts.
+        char *p = b->dataEnd;
+        if (op == TK_BLANK_CONCAT) *p++ = ' ';
+        if (rl) std::memcpy(p, r.data(), rl);
+        b->dataEnd += add;
+    } else {
+        size_t n = ll + add;
+        size_t limit = (size_t)UINT32_MAX - 128;
+        size_t cap = n <= limit / 2 ? n + n / 2 + 16 : n;
+        StringRef g = stringAlloc(ctx, cap);
+        g.block->dataEnd = g.block->dataStart + n;
+        char *p = g.start;
+        std::memcpy(p, v.data(), ll);
+        p += ll;
+        if (op == TK_BLANK_CONCAT) *p++ = ' ';
+        if (rl) std::memcpy(p, r.data(), rl);
+        storeValue(ctx, &e->value, g);
+    }
+    releaseTemp(ctx, r);
+    ctx->r.currentCell = after;
+    return true;
+}
+
 StringRef evaluateClauseExpression(InvocationContext *ctx) {
     StringRef v = evaluateExpression(ctx, false);
     const uint8_t *cell = ctx->r.currentCell;

@@ -46,6 +46,14 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList);
 // evaluateExpression without commas; a following ")" or "," raises 37, a
 // TK_ERROR pair its error; the result is traced with ">>>".
 StringRef evaluateClauseExpression(InvocationContext *ctx);
+// An assignment of the form x = x || term, x = x term or x = xterm (x a
+// simple variable whose value only x holds, term a literal or a simple
+// variable with a value, no tracing): appends the term to x's value in
+// place, growing its block geometrically, so that building a string by
+// repeated appends costs time linear in its length. currentCell is the
+// assignment's target; on true it is left after the expression. On false
+// nothing was done.
+bool appendAssignment(InvocationContext *ctx);
 // One term; noValue when absent.
 StringRef evaluateTerm(InvocationContext *ctx);
 // One binary operation; releases both operands.

@@ -99,6 +99,7 @@ static inline void clauseChecks(InvocationContext *ctx) {
 static void executeAssignment(InvocationContext *ctx) {
     const uint8_t *target = ctx->r.currentCell;
     if (!isVariableReferenceCode(cellCodeAt(target))) raiseError(ctx, 31);
+    if (appendAssignment(ctx)) return;
     // The expression is evaluated before the target's tails are resolved.
     ctx->r.currentCell = skipVariableReference(target);
     StringRef value = evaluateClauseExpression(ctx);
