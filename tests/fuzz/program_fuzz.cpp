@@ -488,6 +488,16 @@ void workerSetup(const std::string &errPath) {
     RexxRegisterExitExe("FUZZCMD", commandExit, nullptr);
 }
 
+void clearScratch() {
+    DIR *d = opendir(".");
+    if (!d) return;
+    while (dirent *e = readdir(d)) {
+        struct stat st;
+        if (lstat(e->d_name, &st) == 0 && !S_ISDIR(st.st_mode)) unlink(e->d_name);
+    }
+    closedir(d);
+}
+
 [[noreturn]] void worker(const Options &o, const std::vector<std::string> &corpus, Shared *sh, long from,
                          std::chrono::steady_clock::time_point deadline) {
     workerSetup(o.out + "/worker.err");
@@ -495,6 +505,10 @@ void workerSetup(const std::string &errPath) {
     std::thread dog(watchdog, o.haltMs, o.hangMs, sh, tid);
     for (long i = from; i < o.count; i++) {
         if (o.seconds > 0 && std::chrono::steady_clock::now() > deadline) break;
+        // Files left by earlier programs (they may be called as external
+        // routines) are cleared every 100 programs, so a failure at program
+        // N is replayed by running from N - N % 100.
+        if (i == from || i % 100 == 0) clearScratch();
         std::string p = programFor(o.seed, i, corpus);
         if (p.size() >= sizeof sh->text) p.resize(sizeof sh->text - 1);
         std::memcpy(sh->text, p.data(), p.size());
@@ -650,8 +664,9 @@ int main(int argc, char **argv) {
         std::string base = o.out + "/fail-" + std::to_string(o.seed) + "-" + std::to_string(failed);
         writeFile(base + ".rexx", sh->text, sh->length);
         writeFile(base + ".err", err.data(), err.size());
-        std::fprintf(stderr, "nrexx_fuzz: program %ld %s (status %d): %s.rexx\n", failed,
-                     sh->hang ? "hung" : "crashed", status, base.c_str());
+        std::fprintf(stderr, "nrexx_fuzz: program %ld %s (status %d): %s.rexx (again: --seed %llu --from %ld --count %ld)\n",
+                     failed, sh->hang ? "hung" : "crashed", status, base.c_str(), (unsigned long long)o.seed,
+                     failed - failed % 100, failed + 1);
         next = failed + 1;
         if (o.seconds > 0 && std::chrono::steady_clock::now() > deadline) break;
     }
