@@ -6,6 +6,7 @@
 // routine's activation record.
 #include <cstring>
 #include "api/context.h"
+#include "api/platform/process.h"
 #include "arith/arith.h"
 #include "eval/expression.h"
 #include "eval/trace_hooks.h"
@@ -58,7 +59,7 @@ static void appendPending(RoutineState *r, PendingCondition *list) {
 
 void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int topLevel,
                  int32_t callType, int32_t argCount, StringRef *args) {
-    if (ctx->r.nestingDepth >= MAX_NESTING) raiseError(ctx, 11);
+    if (ctx->r.nestingDepth >= MAX_NESTING || platformStackNearlyFull()) raiseError(ctx, 11);
     ActivationRecord *record = nullptr;
     if (!topLevel) {
         record = (ActivationRecord *)ctx->spareActivation;

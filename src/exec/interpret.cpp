@@ -3,6 +3,7 @@
 // are not visible inside; RETURN, EXIT, SIGNAL and errors pass through.
 #include "exec/interpret.h"
 #include "api/context.h"
+#include "api/platform/process.h"
 #include "eval/expression.h"
 #include "exec/conditions.h"
 #include "exec/executor.h"
@@ -44,7 +45,7 @@ int executeInterpret(InvocationContext *ctx, bool traced) {
     InterpretSave save = {ctx->r.image, ctx->r.traceIndent, ctx->r.nestingDepth, ctx->r.currentCell,
                           ctx->r.currentClause, ctx->r.loopStack, ctx->r.recoveryPoint};
     ctx->r.traceIndent++;
-    if (ctx->r.nestingDepth >= MAX_NESTING) {
+    if (ctx->r.nestingDepth >= MAX_NESTING || platformStackNearlyFull()) {
         ctx->r.traceIndent--;
         raiseError(ctx, 11);
     }

@@ -84,3 +84,31 @@ int platformRunCommand(const char *command) {
     if (WIFSIGNALED(status)) return -WTERMSIG(status);
     return 127;
 }
+
+namespace {
+// Room kept free below the deepest check: the most that one nesting level
+// (a routine call or INTERPRET with its expression and argument frames) and
+// the error report that follows can use, with the instrumented build's
+// larger frames.
+constexpr uintptr_t STACK_RESERVE = 256 * 1024;
+thread_local uintptr_t stackLimit = 0;   // lowest usable address + reserve; 1: unknown
+}  // namespace
+
+bool platformStackNearlyFull() {
+    uintptr_t here = (uintptr_t)__builtin_frame_address(0);
+    if (stackLimit == 0) {
+        stackLimit = 1;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void *base = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &base, &size) == 0 && base && size > STACK_RESERVE * 2 &&
+                here > (uintptr_t)base && here - (uintptr_t)base <= size)
+                stackLimit = (uintptr_t)base + STACK_RESERVE;
+            else if (base && size > 0 && here > (uintptr_t)base && here - (uintptr_t)base <= size)
+                stackLimit = (uintptr_t)base + size / 4;
+            pthread_attr_destroy(&attr);
+        }
+    }
+    return here < stackLimit;
+}

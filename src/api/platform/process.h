@@ -36,3 +36,9 @@ void platformMutexClose(PlatformMutex *mx);
 // "processor -c command", waiting for it. Answers the exit status, or minus
 // the signal number that ended it; 127 when the processor cannot be started.
 int platformRunCommand(const char *command);
+
+// True when less than a safe reserve of the calling thread's C stack is left
+// (the interpreter then refuses to nest deeper, with error 11, rather than
+// overflow the stack: a host thread may have a small stack, and nested
+// RexxStart calls each begin a new count of nesting levels).
+bool platformStackNearlyFull();
