@@ -56,6 +56,9 @@ void raiseError(InvocationContext *ctx, int errorNumber) {
     if (ctx->translationPhase != 1 && trappableError(ctx, errorNumber) && ctx->r.conditionDispatch &&
         syntax.trapState != TRAP_OFF) {
         ctx->r.conditionDispatch = 0;
+        // The SIGNAL abandons the expression in progress: let go of its
+        // operands before RC and SIGL change, as they may be among them.
+        releaseEvaluationState(ctx);
         assignSlot(ctx, SLOT_RC, wholeNumberToString(ctx, errorNumber));
         ctx->r.conditionDispatch = 1;
         ctx->translationPhase = 0;
@@ -130,6 +133,8 @@ void raiseCondition(InvocationContext *ctx, int condition, StringRef description
     ctx->storageErrorSeen &= (uint8_t)~STORAGE_SEEN;
     if (trap->handlerKind != REF_LABEL) raiseError(ctx, 16);
     const uint8_t *label = cellAt(ctx->p.mainImage.tokens, trap->handlerTarget);
+    // An operand of the abandoned expression may be SIGL's old value.
+    releaseEvaluationState(ctx);
     assignSlot(ctx, SLOT_SIGL, wholeNumberToString(ctx, ctx->r.clauseLine));
     stringUnshare(ctx, ctx->r.currentCondition.description);
     ctx->r.currentCondition = ConditionInfo{description, c, TRAP_OFF, INSTRUCTION_SIGNAL};
