@@ -18,6 +18,7 @@ struct PendingCondition;
 struct VariableEntry;
 struct TailNode;
 struct StreamRecord;
+struct StreamIndex;
 struct SetlocalSave;
 struct ParseState;
 struct SourceText;
@@ -148,6 +149,7 @@ struct InvocationContext {
     volatile uint8_t pendingTraceChange;  // 1 start interactive trace, 2 stop
 
     StreamRecord *streams;
+    StreamIndex *streamIndex;     // streams by name, built with the table
     char *streamReadBuffer;
     char *defaultResultBuffer;
 

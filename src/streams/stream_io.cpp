@@ -379,8 +379,7 @@ bool streamHasLine(InvocationContext *ctx, StreamRecord *s, int *code) {
 
 StringRef readDefaultInputLine(InvocationContext *ctx, int *notReady) {
     ensureStreams(ctx);
-    StreamRecord *s = ctx->streams;
-    while (s && !(s->predefined && s->handle == 0)) s = s->next;
+    StreamRecord *s = ctx->streamIndex->standardInput;
     int code = 0;
     StringRef line = readStreamLine(ctx, s, &code);
     *notReady = code != 0;

@@ -33,6 +33,103 @@ bool sameName(const StreamRecord *s, StringRef ref, const char *p, size_t n, boo
     return isPredefined(s) ? equalFolded(text, p, n) : std::memcmp(text, p, n) == 0;
 }
 
+inline uint32_t foldedHash(const char *p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = (unsigned char)p[i];
+        if (c >= 'a' && c <= 'z') c = (unsigned char)(c - 32);
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
+// ---- The name index: every record is on one chain by its given name and one
+// by its full name, so finding a stream does not depend on how many are open.
+
+StreamRecord **zeroedBuckets(InvocationContext *ctx, uint32_t n) {
+    auto **b = (StreamRecord **)contextAlloc(ctx, (size_t)n * sizeof(StreamRecord *));
+    if (b) std::memset(b, 0, (size_t)n * sizeof(StreamRecord *));
+    return b;
+}
+
+StreamIndex *newIndex(InvocationContext *ctx, uint32_t buckets) {
+    auto *x = (StreamIndex *)contextAlloc(ctx, sizeof(StreamIndex));
+    if (!x) raiseError(ctx, 5);
+    std::memset(x, 0, sizeof *x);
+    x->givenBuckets = zeroedBuckets(ctx, buckets);
+    x->fullBuckets = zeroedBuckets(ctx, buckets);
+    if (!x->givenBuckets || !x->fullBuckets) raiseError(ctx, 5);
+    x->mask = buckets - 1;
+    return x;
+}
+
+void freeIndex(InvocationContext *ctx, StreamIndex *x) {
+    if (!x) return;
+    contextFree(ctx, x->givenBuckets);
+    contextFree(ctx, x->fullBuckets);
+    contextFree(ctx, x);
+}
+
+void hang(StreamIndex *x, StreamRecord *s) {
+    StreamRecord **g = &x->givenBuckets[s->givenHash & x->mask];
+    s->givenLink = *g;
+    *g = s;
+    StreamRecord **f = &x->fullBuckets[s->fullHash & x->mask];
+    s->fullLink = *f;
+    *f = s;
+}
+
+void indexAdd(InvocationContext *ctx, StreamRecord *s) {
+    StreamIndex *x = ctx->streamIndex;
+    if (x->count > x->mask) {
+        // Twice the buckets; when that cannot be had the chains just grow.
+        uint32_t n = (x->mask + 1) * 2;
+        StreamRecord **g = n ? zeroedBuckets(ctx, n) : nullptr;
+        StreamRecord **f = g ? zeroedBuckets(ctx, n) : nullptr;
+        if (f) {
+            StreamIndex old = *x;
+            x->givenBuckets = g;
+            x->fullBuckets = f;
+            x->mask = n - 1;
+            for (uint32_t i = 0; i <= old.mask; ++i) {
+                for (StreamRecord *r = old.givenBuckets[i]; r;) {
+                    StreamRecord *next = r->givenLink;
+                    r->givenLink = g[r->givenHash & x->mask];
+                    g[r->givenHash & x->mask] = r;
+                    r = next;
+                }
+                for (StreamRecord *r = old.fullBuckets[i]; r;) {
+                    StreamRecord *next = r->fullLink;
+                    r->fullLink = f[r->fullHash & x->mask];
+                    f[r->fullHash & x->mask] = r;
+                    r = next;
+                }
+            }
+            contextFree(ctx, old.givenBuckets);
+            contextFree(ctx, old.fullBuckets);
+        } else if (g) {
+            contextFree(ctx, g);
+        }
+    }
+    hang(x, s);
+    x->count++;
+}
+
+void indexRemove(InvocationContext *ctx, StreamRecord *s) {
+    StreamIndex *x = ctx->streamIndex;
+    for (StreamRecord **p = &x->givenBuckets[s->givenHash & x->mask]; *p; p = &(*p)->givenLink)
+        if (*p == s) {
+            *p = s->givenLink;
+            break;
+        }
+    for (StreamRecord **p = &x->fullBuckets[s->fullHash & x->mask]; *p; p = &(*p)->fullLink)
+        if (*p == s) {
+            *p = s->fullLink;
+            break;
+        }
+    x->count--;
+}
+
 StringRef keptCopy(InvocationContext *ctx, const char *p, size_t n) {
     StringRef r = stringFromBytes(ctx, p, n);
     stringShare(r);
@@ -61,6 +158,8 @@ StreamRecord *newRecord(InvocationContext *ctx, const char *name, size_t n, cons
     s->givenNameLength = (int)n;
     s->fullName = keptCopy(ctx, full, fn);
     s->fullNameLength = (int)fn;
+    s->givenHash = foldedHash(name, n);
+    s->fullHash = foldedHash(full, fn);
     s->handle = -2;
     s->pendingByte = -1;
     return s;
@@ -80,6 +179,8 @@ void predefine(InvocationContext *ctx, const char *name, int handle, int64_t siz
     s->transient = 1;
     s->predefined = true;
     pushFront(ctx, s);
+    indexAdd(ctx, s);
+    if (handle == 0) ctx->streamIndex->standardInput = s;
 }
 
 }  // namespace
@@ -91,6 +192,7 @@ void setStreamState(StreamRecord *s, int state, int errorCode) {
 
 void initStreams(InvocationContext *ctx) {
     ctx->streams = nullptr;
+    ctx->streamIndex = newIndex(ctx, 64);
     predefine(ctx, "STDERR", 2, 1, "STDERR:");
     predefine(ctx, "QUEUE:", STREAM_QUEUE_HANDLE, 0, "QUEUE:");
     predefine(ctx, "STDIN", 0, 1, "STDIN:");
@@ -135,31 +237,27 @@ int resolveStreamName(InvocationContext *ctx, StringRef name, char *buf, size_t 
 StreamRecord *findStream(InvocationContext *ctx, StringRef name, bool create, int *code) {
     *code = 0;
     size_t n = name.length();
-    int index = 0;
+    StreamIndex *x = ctx->streamIndex;
     StreamRecord *found = nullptr;
-    for (StreamRecord *s = ctx->streams; s; s = s->next, ++index) {
-        if (sameName(s, name, name.start, n, false)) { found = s; break; }
+    uint32_t h = foldedHash(name.start, n);
+    for (StreamRecord *s = x->givenBuckets[h & x->mask]; s; s = s->givenLink) {
+        if (s->givenHash == h && sameName(s, name, name.start, n, false)) { found = s; break; }
     }
     char full[STREAM_BUFFER_NAME];
     int fn = -1;
     if (!found) {
         fn = resolveStreamName(ctx, name, full, sizeof full, code);
         if (fn < 0) return nullptr;
-        index = 0;
-        for (StreamRecord *s = ctx->streams; s; s = s->next, ++index) {
-            if (sameName(s, name, full, (size_t)fn, true)) { found = s; break; }
+        h = foldedHash(full, (size_t)fn);
+        for (StreamRecord *s = x->fullBuckets[h & x->mask]; s; s = s->fullLink) {
+            if (s->fullHash == h && sameName(s, name, full, (size_t)fn, true)) { found = s; break; }
         }
     }
-    if (found) {
-        if (index >= 4) {
-            unlink(ctx, found);
-            pushFront(ctx, found);
-        }
-        return found;
-    }
+    if (found) return found;
     if (!create) return nullptr;
     StreamRecord *s = newRecord(ctx, name.start, n, full, (size_t)fn);
     pushFront(ctx, s);
+    indexAdd(ctx, s);
     return s;
 }
 
@@ -258,6 +356,7 @@ void closeStream(InvocationContext *ctx, StreamRecord *s, int *code) {
         return;
     }
     unlink(ctx, s);
+    indexRemove(ctx, s);
     releaseRecord(ctx, s);
 }
 
@@ -279,6 +378,8 @@ void closeAllStreams(InvocationContext *ctx) {
         s = next;
     }
     ctx->streams = nullptr;
+    freeIndex(ctx, ctx->streamIndex);
+    ctx->streamIndex = nullptr;
     ctx->streamsReady = 0;
     platformFlushOutput();
 }

@@ -48,6 +48,18 @@ struct StreamRecord {
     bool readWrite;           // opened for reading and writing
     int pendingByte;          // devices and pipes: a byte read ahead after CR, or -1
     bool predefined;          // STDIN, STDOUT, STDERR, QUEUE:
+    uint32_t givenHash, fullHash;       // hashes of the names (letters folded)
+    StreamRecord *givenLink, *fullLink; // chains of the name index
+};
+
+// Index of the stream table by given and by full name (one bucket array,
+// two chains per record), and the standard input's record.
+struct StreamIndex {
+    StreamRecord **givenBuckets;
+    StreamRecord **fullBuckets;
+    uint32_t mask;            // bucket count - 1 (a power of two)
+    uint32_t count;
+    StreamRecord *standardInput;
 };
 
 // Open modes of openStream.
