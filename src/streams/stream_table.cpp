@@ -25,8 +25,7 @@ bool isPredefined(const StreamRecord *s) { return s->predefined; }
 
 // Names of the predefined streams match in any case; file names on this
 // system are case-sensitive, so they match exactly.
-bool sameName(const StreamRecord *s, StringRef ref, const char *p, size_t n, bool full) {
-    (void)ref;
+bool sameName(const StreamRecord *s, const char *p, size_t n, bool full) {
     size_t len = full ? (size_t)s->fullNameLength : (size_t)s->givenNameLength;
     const char *text = full ? s->fullName.start : s->name.start;
     if (len != n) return false;
@@ -241,7 +240,7 @@ StreamRecord *findStream(InvocationContext *ctx, StringRef name, bool create, in
     StreamRecord *found = nullptr;
     uint32_t h = foldedHash(name.start, n);
     for (StreamRecord *s = x->givenBuckets[h & x->mask]; s; s = s->givenLink) {
-        if (s->givenHash == h && sameName(s, name, name.start, n, false)) { found = s; break; }
+        if (s->givenHash == h && sameName(s, name.start, n, false)) { found = s; break; }
     }
     char full[STREAM_BUFFER_NAME];
     int fn = -1;
@@ -250,7 +249,7 @@ StreamRecord *findStream(InvocationContext *ctx, StringRef name, bool create, in
         if (fn < 0) return nullptr;
         h = foldedHash(full, (size_t)fn);
         for (StreamRecord *s = x->fullBuckets[h & x->mask]; s; s = s->fullLink) {
-            if (s->fullHash == h && sameName(s, name, full, (size_t)fn, true)) { found = s; break; }
+            if (s->fullHash == h && sameName(s, full, (size_t)fn, true)) { found = s; break; }
         }
     }
     if (found) return found;
