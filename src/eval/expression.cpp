@@ -501,7 +501,11 @@ bool appendAssignment(InvocationContext *ctx) {
         p += ll;
         if (op == TK_BLANK_CONCAT) *p++ = ' ';
         if (rl) std::memcpy(p, r.data(), rl);
+        // Before the store: when the term is x itself, the store frees it.
+        releaseTemp(ctx, r);
         storeValue(ctx, &e->value, g);
+        ctx->r.currentCell = after;
+        return true;
     }
     releaseTemp(ctx, r);
     ctx->r.currentCell = after;
