@@ -12,7 +12,8 @@
 //
 // Commands never reach the shell: the RXCMD exit takes every command.
 // Programs run in a scratch directory, and text that could name files
-// elsewhere or load code (absolute paths, DIRECTORY, RXFUNCADD) is scrubbed.
+// elsewhere or load code (absolute paths, DIRECTORY, RXFUNCADD) is scrubbed,
+// and so is the QUEUE: stream, whose reads wait for lines from elsewhere.
 //
 //   nrexx_fuzz [--seed N] [--count N] [--seconds S] [--corpus DIR]
 //              [--out DIR] [--halt-ms MS] [--hang-ms MS] [--replay FILE]
@@ -378,7 +379,9 @@ std::string scrub(std::string s) {
     }
     std::string upper = s;
     for (auto &c : upper) c = (char)std::toupper((unsigned char)c);
-    for (const char *bad : {"DIRECTORY", "RXFUNCADD", "COMSPEC"}) {
+    // LINEIN('QUEUE:') on an empty queue waits for another process to add
+    // a line, as designed, and a halt does not end that wait.
+    for (const char *bad : {"DIRECTORY", "RXFUNCADD", "COMSPEC", "QUEUE:"}) {
         size_t p = 0, n = std::strlen(bad);
         while ((p = upper.find(bad, p)) != std::string::npos) {
             s[p] = 'Q';
