@@ -384,8 +384,8 @@ std::string scrub(std::string s) {
     for (const char *bad : {"DIRECTORY", "RXFUNCADD", "COMSPEC", "QUEUE:"}) {
         size_t p = 0, n = std::strlen(bad);
         while ((p = upper.find(bad, p)) != std::string::npos) {
-            s[p] = 'Q';
-            upper[p] = 'Q';
+            s[p] = 'Z';
+            upper[p] = 'Z';
             p += n;
         }
     }
