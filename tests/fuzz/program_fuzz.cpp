@@ -13,7 +13,8 @@
 // Commands never reach the shell: the RXCMD exit takes every command.
 // Programs run in a scratch directory, and text that could name files
 // elsewhere or load code (absolute paths, DIRECTORY, RXFUNCADD) is scrubbed,
-// and so is the QUEUE: stream, whose reads wait for lines from elsewhere.
+// and so is the QUEUE: stream, whose reads wait for lines from elsewhere;
+// CALL ON HALT becomes SIGNAL ON HALT so that a halt always ends a program.
 //
 //   nrexx_fuzz [--seed N] [--count N] [--seconds S] [--corpus DIR]
 //              [--out DIR] [--halt-ms MS] [--hang-ms MS] [--replay FILE]
@@ -360,6 +361,35 @@ std::string mutate(Rng &r, const std::string &base, const std::vector<std::strin
     return joinLines(lines);
 }
 
+// "CALL ON HALT" (any case and blanks) becomes "SIGNAL ON HALT".
+std::string callOnHaltToSignal(const std::string &s) {
+    auto word = [&](size_t p, const char *w) {
+        size_t n = std::strlen(w);
+        if (p + n > s.size() || strncasecmp(s.c_str() + p, w, n) != 0) return (size_t)0;
+        if (p + n < s.size() && (std::isalnum((unsigned char)s[p + n]) || s[p + n] == '.' || s[p + n] == '_'))
+            return (size_t)0;
+        return n;
+    };
+    auto blanks = [&](size_t p) { while (p < s.size() && (s[p] == ' ' || s[p] == '\t')) p++; return p; };
+    std::string out;
+    for (size_t i = 0; i < s.size(); i++) {
+        bool start = i == 0 || !(std::isalnum((unsigned char)s[i - 1]) || s[i - 1] == '.' || s[i - 1] == '_');
+        size_t n = start ? word(i, "call") : 0;
+        if (n) {
+            size_t p = blanks(i + n);
+            size_t m = p > i + n ? word(p, "on") : 0;
+            size_t q = m ? blanks(p + m) : 0;
+            if (m && q > p + m && word(q, "halt")) {
+                out += "signal";
+                i += n - 1;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
 // Keep generated programs inside the scratch directory and away from code
 // loading: drop '/' from literal strings and neutralise DIRECTORY and
 // RXFUNCADD, which would change the directory or load arbitrary libraries.
@@ -377,6 +407,9 @@ std::string scrub(std::string s) {
             q = c;
         }
     }
+    // A halt trapped by CALL ON HALT lets a looping program go on, so the
+    // watchdog could not stop it: such traps become SIGNAL ON HALT.
+    s = callOnHaltToSignal(s);
     std::string upper = s;
     for (auto &c : upper) c = (char)std::toupper((unsigned char)c);
     // LINEIN('QUEUE:') on an empty queue waits for another process to add
