@@ -95,13 +95,13 @@ const BuiltinRow builtinTable[BUILTIN_COUNT] = {
 };
 
 // Binary search: first bytes decide, then the common prefix, then the length.
-int32_t findBuiltin(const char *name, size_t length) {
+int32_t findTableRow(const BuiltinRow *table, int32_t count, const char *name, size_t length) {
     if (length == 0) return -1;
-    int32_t lo = 0, hi = BUILTIN_COUNT - 1;
+    int32_t lo = 0, hi = count - 1;
     const unsigned char first = (unsigned char)name[0];
     while (lo <= hi) {
         int32_t mid = (lo + hi) / 2;
-        const BuiltinRow &row = builtinTable[mid];
+        const BuiltinRow &row = table[mid];
         const unsigned char rowFirst = (unsigned char)row.name[0];
         int cmp;
         if (first != rowFirst) {
@@ -120,8 +120,13 @@ int32_t findBuiltin(const char *name, size_t length) {
     return -1;
 }
 
-void callBuiltin(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args, StringRef *result) {
-    const BuiltinRow &r = builtinTable[row];
+int32_t findBuiltin(const char *name, size_t length) { return findTableRow(builtinTable, BUILTIN_COUNT, name, length); }
+
+void callTableRow(InvocationContext *ctx, const BuiltinRow &r, int32_t argCount, StringRef *args, StringRef *result) {
     if (argCount < r.minArgs || argCount > r.maxArgs) raiseError(ctx, 40);
     r.handler(ctx, r.name, argCount, args, result);
+}
+
+void callBuiltin(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args, StringRef *result) {
+    callTableRow(ctx, builtinTable[row], argCount, args, result);
 }

@@ -49,6 +49,12 @@ extern const BuiltinRow builtinTable[BUILTIN_COUNT];
 int32_t findBuiltin(const char *name, size_t length);
 inline int32_t builtinLookup(const char *name, size_t length) { return findBuiltin(name, length); }
 
+// Row of a name in a sorted table of rows (this one or the system
+// functions'), or -1.
+int32_t findTableRow(const BuiltinRow *table, int32_t count, const char *name, size_t length);
+// Error 40 when the count is outside the row's bounds, else the row's handler runs.
+void callTableRow(InvocationContext *ctx, const BuiltinRow &row, int32_t argCount, StringRef *args, StringRef *result);
+
 // Dispatch of a resolved built-in call: error 40 when the count is outside
 // the row's bounds, otherwise the row's handler runs.
 void callBuiltin(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args, StringRef *result);

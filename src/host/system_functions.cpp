@@ -22,34 +22,11 @@ const SystemFunctionRow systemFunctionTable[SYSTEM_FUNCTION_COUNT] = {
 };
 
 int32_t findSystemFunction(const char *name, size_t length) {
-    if (length == 0) return -1;
-    int32_t lo = 0, hi = SYSTEM_FUNCTION_COUNT - 1;
-    const unsigned char first = (unsigned char)name[0];
-    while (lo <= hi) {
-        int32_t mid = (lo + hi) / 2;
-        const SystemFunctionRow &row = systemFunctionTable[mid];
-        const unsigned char rowFirst = (unsigned char)row.name[0];
-        int cmp;
-        if (first != rowFirst) {
-            cmp = first < rowFirst ? -1 : 1;
-        } else {
-            size_t n = length < row.nameLength ? length : row.nameLength;
-            cmp = std::memcmp(name, row.name, n);
-            if (cmp == 0) {
-                if (length == row.nameLength) return mid;
-                cmp = length < row.nameLength ? -1 : 1;
-            }
-        }
-        if (cmp < 0) hi = mid - 1;
-        else lo = mid + 1;
-    }
-    return -1;
+    return findTableRow(systemFunctionTable, SYSTEM_FUNCTION_COUNT, name, length);
 }
 
 void callSystemFunction(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args, StringRef *result) {
-    const SystemFunctionRow &r = systemFunctionTable[row];
-    if (argCount < r.minArgs || argCount > r.maxArgs) raiseError(ctx, 40);
-    r.handler(ctx, r.name, argCount, args, result);
+    callTableRow(ctx, systemFunctionTable[row], argCount, args, result);
 }
 
 // There is no graphical process here, so a message box is always an

@@ -9,14 +9,7 @@
 #include "builtins/table.h"
 
 using SystemFunctionHandler = BuiltinHandler;
-
-struct SystemFunctionRow {
-    SystemFunctionHandler handler;
-    const char *name;      // upper case, not terminated
-    uint32_t nameLength;
-    uint8_t minArgs;
-    uint8_t maxArgs;
-};
+using SystemFunctionRow = BuiltinRow;
 
 constexpr int32_t SYSTEM_FUNCTION_COUNT = 10;
 extern const SystemFunctionRow systemFunctionTable[SYSTEM_FUNCTION_COUNT];
