@@ -6,6 +6,7 @@
 
 #include "api/context.h"
 #include "api/platform/output.h"
+#include "api/platform/process.h"
 #include "eval/varpool.h"
 #include "exec/conditions.h"
 #include "host/exits.h"
@@ -123,7 +124,14 @@ uint32_t pullQueueLine(InvocationContext *ctx, bool wait, StringRef *line) {
     RXSTRING r = offerResultBuffer(ctx);
     REXXDATETIME stamp;
     if (wait) platformFlushOutput();
-    uint32_t rc = RexxPullQueue(q, &r, &stamp, wait ? RXQUEUE_WAIT : RXQUEUE_NOWAIT);
+    uint32_t rc = RexxPullQueue(q, &r, &stamp, RXQUEUE_NOWAIT);
+    // Waiting for a line polls the queue, so that a halt request or the break
+    // key still ends the wait (the program then halts before its next clause).
+    for (uint32_t pause = 1; wait && rc == RXQUEUE_EMPTY && !ctx->haltPending; pause = pause < 20 ? pause * 2 : 20) {
+        platformSleep(pause);
+        r = offerResultBuffer(ctx);
+        rc = RexxPullQueue(q, &r, &stamp, RXQUEUE_NOWAIT);
+    }
     if (rc != 0) {
         *line = noValue;
         return (!wait && (rc == RXQUEUE_EMPTY || rc == RXQUEUE_NOTREG)) ? 0 : rc;
