@@ -1,5 +1,6 @@
 // Calling built-in handlers directly in tests.
 #pragma once
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,33 @@ inline BuiltinOutcome callNamed(InvocationContext *ctx, const char *name, const 
     for (size_t i = 0; i < args.size(); i++)
         if (refs[i].start && refs[i].block->shareCount == 0) stringRelease(ctx, refs[i].block);
     return o;
+}
+
+// One row of a table of built-in calls: the value expected, or the error.
+struct BuiltinCase {
+    const char *fn;
+    BuiltinArgs args;
+    std::string expect;  // ignored when error != 0
+    int error;
+};
+
+inline std::string showPlain(const std::string &s) { return s; }
+
+// Run each case on ctx; show renders arguments and values in failure messages.
+inline void expectBuiltinCases(InvocationContext *ctx, const std::vector<BuiltinCase> &cases,
+                               std::string (*show)(const std::string &) = showPlain) {
+    for (const BuiltinCase &c : cases) {
+        BuiltinOutcome o = callNamed(ctx, c.fn, c.args);
+        std::string desc = c.fn;
+        for (auto &a : c.args) desc += a ? " [" + show(*a) + "]" : " <omitted>";
+        if (c.error) {
+            EXPECT_EQ(o.error, c.error) << desc;
+        } else {
+            EXPECT_EQ(o.error, 0) << desc;
+            EXPECT_FALSE(o.noValue) << desc;
+            EXPECT_EQ(show(o.value), show(c.expect)) << desc;
+        }
+    }
 }
 
 inline std::string hexBytes(const char *hex) {

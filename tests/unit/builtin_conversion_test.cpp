@@ -4,27 +4,12 @@
 
 namespace {
 
-struct Case {
-    const char *fn;
-    BuiltinArgs args;
-    std::string expect;
-    int error;
-};
+using Case = BuiltinCase;
 
 void runCases(const std::vector<Case> &cases, int digits = 9) {
     InvocationContext *ctx = makeTestContext();
     ctx->r.numericDigits = digits;
-    for (const Case &c : cases) {
-        BuiltinOutcome o = callNamed(ctx, c.fn, c.args);
-        std::string desc = c.fn;
-        for (auto &a : c.args) desc += a ? " [" + *a + "]" : " <omitted>";
-        if (c.error) {
-            EXPECT_EQ(o.error, c.error) << desc;
-        } else {
-            EXPECT_EQ(o.error, 0) << desc;
-            EXPECT_EQ(o.value, c.expect) << desc;
-        }
-    }
+    expectBuiltinCases(ctx, cases);
     destroyTestContext(ctx);
 }
 

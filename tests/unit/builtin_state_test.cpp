@@ -8,26 +8,9 @@
 
 namespace {
 
-struct Case {
-    const char *fn;
-    BuiltinArgs args;
-    std::string expect;
-    int error;
-};
+using Case = BuiltinCase;
 
-void expectCases(InvocationContext *ctx, const std::vector<Case> &cases) {
-    for (const Case &c : cases) {
-        BuiltinOutcome o = callNamed(ctx, c.fn, c.args);
-        std::string desc = c.fn;
-        for (auto &a : c.args) desc += a ? " [" + *a + "]" : " <omitted>";
-        if (c.error) {
-            EXPECT_EQ(o.error, c.error) << desc;
-        } else {
-            EXPECT_EQ(o.error, 0) << desc;
-            EXPECT_EQ(o.value, c.expect) << desc;
-        }
-    }
-}
+void expectCases(InvocationContext *ctx, const std::vector<Case> &cases) { expectBuiltinCases(ctx, cases); }
 
 StringRef text(InvocationContext *ctx, const char *s) { return stringFromText(ctx, s); }
 

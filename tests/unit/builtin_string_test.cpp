@@ -4,29 +4,13 @@
 
 namespace {
 
-struct Case {
-    const char *fn;
-    BuiltinArgs args;
-    std::string expect;  // ignored when error != 0
-    int error;
-};
+using Case = BuiltinCase;
 
 const std::nullopt_t OMIT = std::nullopt;
 
 void runCases(const std::vector<Case> &cases) {
     InvocationContext *ctx = makeTestContext();
-    for (const Case &c : cases) {
-        BuiltinOutcome o = callNamed(ctx, c.fn, c.args);
-        std::string desc = c.fn;
-        for (auto &a : c.args) desc += a ? " [" + *a + "]" : " <omitted>";
-        if (c.error) {
-            EXPECT_EQ(o.error, c.error) << desc;
-        } else {
-            EXPECT_EQ(o.error, 0) << desc;
-            EXPECT_FALSE(o.noValue) << desc;
-            EXPECT_EQ(o.value, c.expect) << desc;
-        }
-    }
+    expectBuiltinCases(ctx, cases);
     destroyTestContext(ctx);
 }
 

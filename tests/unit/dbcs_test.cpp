@@ -14,12 +14,7 @@ const std::nullopt_t OMIT = std::nullopt;
 // Full-width A, B, C, the double-byte blank and a lone lead byte.
 const std::string A2 = "\x82\x60", B2 = "\x82\x61", C2 = "\x82\x62", SP2 = "\x81\x40", LEAD = "\x82";
 
-struct Case {
-    const char *fn;
-    BuiltinArgs args;
-    std::string expect;  // ignored when error != 0
-    int error;
-};
+using Case = BuiltinCase;
 
 InvocationContext *makeDbcsContext(bool exmode) {
     InvocationContext *ctx = makeTestContext();
@@ -45,18 +40,7 @@ std::string show(const std::string &s) {
 
 void runCases(const std::vector<Case> &cases, bool exmode = true) {
     InvocationContext *ctx = makeDbcsContext(exmode);
-    for (const Case &c : cases) {
-        BuiltinOutcome o = callNamed(ctx, c.fn, c.args);
-        std::string desc = c.fn;
-        for (auto &a : c.args) desc += a ? " [" + show(*a) + "]" : " <omitted>";
-        if (c.error) {
-            EXPECT_EQ(o.error, c.error) << desc;
-        } else {
-            EXPECT_EQ(o.error, 0) << desc;
-            EXPECT_FALSE(o.noValue) << desc;
-            EXPECT_EQ(show(o.value), show(c.expect)) << desc;
-        }
-    }
+    expectBuiltinCases(ctx, cases, show);
     destroyTestContext(ctx);
 }
 
