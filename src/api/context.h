@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <sys/types.h>
 #include "nrexx.h"
-#include "api/storage/heap.h"
-#include "api/storage/strings.h"
+#include "storage/heap.h"
+#include "storage/strings.h"
 #include "exec/recovery.h"
 
 struct ImageCell;

@@ -1,8 +1,8 @@
 // Contexts, the context list and the library lock.
 #include <cstring>
 #include "api/invocation.h"
-#include "api/platform/memory.h"
-#include "api/platform/process.h"
+#include "platform/memory.h"
+#include "platform/process.h"
 #include "streams/streams.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "api/breaks.h"
 #include "api/context.h"
 #include "api/invocation.h"
-#include "api/platform/output.h"
+#include "platform/output.h"
 #include "exec/recovery.h"
 #include "streams/streams.h"
 #include "nrexx.h"

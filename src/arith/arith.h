@@ -24,7 +24,7 @@
 // only read; they may be views or static strings.
 #pragma once
 #include <cstdint>
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 

@@ -2,7 +2,7 @@
 // DIGITS, FUZZ, FORM, RANDOM and DATATYPE.
 #include "arith/numeric_builtins.h"
 #include "api/context.h"
-#include "api/platform/clock.h"
+#include "platform/clock.h"
 #include "arith/arith_internal.h"
 #include "builtins/args.h"
 #include "eval/varpool.h"

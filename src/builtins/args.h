@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 

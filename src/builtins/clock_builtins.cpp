@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include "api/context.h"
-#include "api/platform/clock.h"
-#include "api/platform/messages.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
 #include "builtins/args.h"
 #include "builtins/handlers.h"
 #include "builtins/system_builtins.h"

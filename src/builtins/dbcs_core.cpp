@@ -3,7 +3,7 @@
 #include "builtins/dbcs.h"
 #include <cstring>
 #include "api/context.h"
-#include "api/platform/nls.h"
+#include "platform/nls.h"
 #include "builtins/args.h"
 #include "exec/conditions.h"
 

@@ -5,7 +5,7 @@
 // blank.
 #include <cstring>
 #include "api/context.h"
-#include "api/storage/heap.h"
+#include "storage/heap.h"
 #include "builtins/args.h"
 #include "builtins/dbcs.h"
 #include "builtins/table.h"

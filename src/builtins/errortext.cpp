@@ -1,7 +1,7 @@
 // ERRORTEXT(n): the text of the message for REXX error n.
 #include <cstring>
 #include "api/context.h"
-#include "api/platform/messages.h"
+#include "platform/messages.h"
 #include "builtins/args.h"
 #include "builtins/handlers.h"
 #include "exec/conditions.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include "api/context.h"
-#include "api/platform/devices.h"
-#include "api/platform/process.h"
+#include "platform/devices.h"
+#include "platform/process.h"
 #include "builtins/args.h"
 #include "builtins/handlers.h"
 #include "exec/conditions.h"

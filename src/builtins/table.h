@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 

@@ -11,7 +11,7 @@
 // it alone). Never hold such a value across a pool change without a share.
 #pragma once
 #include <cstdint>
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 

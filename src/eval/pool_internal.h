@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include "api/context.h"
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 #include "translate/image.h"
 
 // Release a temporary value: a block nobody holds (shareCount 0) is freed;

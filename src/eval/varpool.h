@@ -18,7 +18,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 struct TailNode;

@@ -6,7 +6,7 @@
 // routine's activation record.
 #include <cstring>
 #include "api/context.h"
-#include "api/platform/process.h"
+#include "platform/process.h"
 #include "arith/arith.h"
 #include "eval/expression.h"
 #include "eval/trace_hooks.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include "api/context.h"
-#include "api/platform/output.h"
+#include "platform/output.h"
 #include "arith/arith.h"
 #include "builtins/table.h"
 #include "eval/expression.h"

@@ -1,6 +1,6 @@
 // Errors and conditions.
 #pragma once
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 

@@ -1,7 +1,7 @@
 // Control structures: IF, SELECT, DO loops, LEAVE and ITERATE.
 #pragma once
 #include <cstdint>
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 

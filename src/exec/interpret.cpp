@@ -3,7 +3,7 @@
 // are not visible inside; RETURN, EXIT, SIGNAL and errors pass through.
 #include "exec/interpret.h"
 #include "api/context.h"
-#include "api/platform/process.h"
+#include "platform/process.h"
 #include "eval/expression.h"
 #include "exec/conditions.h"
 #include "exec/executor.h"

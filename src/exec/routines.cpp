@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include "api/context.h"
-#include "api/platform/process.h"
+#include "platform/process.h"
 #include "arith/arith.h"
 #include "builtins/system_builtins.h"
 #include "eval/expression.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "api/context.h"
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 

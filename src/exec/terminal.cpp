@@ -3,9 +3,9 @@
 #include "exec/terminal.h"
 #include <cstring>
 #include "api/context.h"
-#include "api/platform/files.h"
-#include "api/platform/input.h"
-#include "api/platform/output.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/output.h"
 #include "builtins/dbcs.h"
 #include "exec/conditions.h"
 #include "host/exits.h"

@@ -1,7 +1,7 @@
 // Terminal input and output: SAY lines, trace lines and line reads.
 #pragma once
 #include <cstdint>
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 

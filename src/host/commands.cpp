@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "api/context.h"
-#include "api/platform/output.h"
-#include "api/platform/process.h"
+#include "platform/output.h"
+#include "platform/process.h"
 #include "eval/varpool.h"
 #include "exec/conditions.h"
 #include "host/exits.h"

@@ -1,7 +1,7 @@
 // Commands: delivery of a command string to the environment in effect.
 #pragma once
 #include <cstdint>
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "api/context.h"
-#include "api/platform/output.h"
+#include "platform/output.h"
 #include "exec/conditions.h"
 #include "streams/streams.h"
 #include "trace/trace.h"

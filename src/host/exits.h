@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "nrexx.h"
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "api/context.h"
-#include "api/platform/output.h"
+#include "platform/output.h"
 #include "eval/expression.h"
 #include "exec/conditions.h"
 #include "exec/routines.h"

@@ -2,7 +2,7 @@
 // labels, built-ins nor system functions, resolved at run time.
 #pragma once
 #include <cstdint>
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 

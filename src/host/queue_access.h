@@ -2,7 +2,7 @@
 // QUEUED() and the "QUEUE:" stream, always on the active queue.
 #pragma once
 #include <cstdint>
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 

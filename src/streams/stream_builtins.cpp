@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "api/context.h"
-#include "api/platform/clock.h"
-#include "api/platform/devices.h"
-#include "api/platform/files.h"
-#include "api/platform/input.h"
+#include "platform/clock.h"
+#include "platform/devices.h"
+#include "platform/files.h"
+#include "platform/input.h"
 #include "builtins/args.h"
 #include "builtins/table.h"
 #include "exec/conditions.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "api/context.h"
-#include "api/platform/files.h"
-#include "api/platform/output.h"
+#include "platform/files.h"
+#include "platform/output.h"
 #include "exec/conditions.h"
 #include "streams/stream_buffer.h"
 #include "streams/streams.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include "api/context.h"
-#include "api/platform/messages.h"
+#include "platform/messages.h"
 #include "host/exits.h"
 #include "trace/trace.h"
 

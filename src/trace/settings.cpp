@@ -1,7 +1,7 @@
 // The trace setting: setting texts, the TRACE instruction, the TRACE built-in
 // and the setting a program starts with.
 #include "api/context.h"
-#include "api/platform/process.h"
+#include "platform/process.h"
 #include "arith/arith.h"
 #include "builtins/args.h"
 #include "builtins/handlers.h"

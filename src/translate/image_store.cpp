@@ -8,8 +8,8 @@
 #include "translate/image.h"
 #include <sys/stat.h>
 #include "api/context.h"
-#include "api/platform/files.h"
-#include "api/platform/xattr.h"
+#include "platform/files.h"
+#include "platform/xattr.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "translate/loader.h"
 #include <sys/stat.h>
 #include "api/context.h"
-#include "api/platform/files.h"
+#include "platform/files.h"
 #include "exec/conditions.h"
 #include "translate/translator.h"
 

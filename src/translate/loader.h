@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "nrexx.h"
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 #include "translate/image.h"
 
 struct InvocationContext;

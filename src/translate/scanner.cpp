@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "api/context.h"
-#include "api/storage/heap.h"
+#include "storage/heap.h"
 #include "translate/image.h"
 #include "translate/translator.h"
 

@@ -4,7 +4,7 @@
 #include "translate/translator.h"
 #include <cstring>
 #include "api/context.h"
-#include "api/storage/heap.h"
+#include "storage/heap.h"
 #include "exec/conditions.h"
 #include "translate/loader.h"
 #include "translate/translator_internal.h"

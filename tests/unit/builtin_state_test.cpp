@@ -1,7 +1,7 @@
 // Program-state built-ins (ARG, CONDITION, ADDRESS, SYMBOL, VALUE) and the
 // clock built-ins (DATE, TIME) on fixed clock readings.
 #include <gtest/gtest.h>
-#include "api/platform/clock.h"
+#include "platform/clock.h"
 #include "builtin_call.h"
 #include "builtins/system_builtins.h"
 #include "eval/varpool.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-#include "api/platform/output.h"
+#include "platform/output.h"
 #include "exec/routines.h"
 #include "test_context.h"
 #include "translate/image.h"

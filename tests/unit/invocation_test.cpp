@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 #include "api/invocation.h"
-#include "api/platform/memory.h"
+#include "platform/memory.h"
 #include "test_context.h"
 
 namespace {

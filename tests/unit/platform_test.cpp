@@ -11,15 +11,15 @@
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
-#include "api/platform/clock.h"
-#include "api/platform/devices.h"
-#include "api/platform/files.h"
-#include "api/platform/input.h"
-#include "api/platform/messages.h"
-#include "api/platform/modules.h"
-#include "api/platform/nls.h"
-#include "api/platform/process.h"
-#include "api/platform/xattr.h"
+#include "platform/clock.h"
+#include "platform/devices.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/messages.h"
+#include "platform/modules.h"
+#include "platform/nls.h"
+#include "platform/process.h"
+#include "platform/xattr.h"
 
 namespace {
 

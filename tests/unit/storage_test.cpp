@@ -3,7 +3,7 @@
 #include <cstring>
 #include <random>
 #include <vector>
-#include "api/platform/memory.h"
+#include "platform/memory.h"
 #include "test_context.h"
 
 namespace {

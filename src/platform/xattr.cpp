@@ -1,5 +1,5 @@
 // Extended attributes on fgetxattr/fsetxattr.
-#include "api/platform/xattr.h"
+#include "platform/xattr.h"
 #include <cstdio>
 #include <cstring>
 #include <sys/xattr.h>

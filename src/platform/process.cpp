@@ -1,5 +1,5 @@
 // Process services on POSIX calls.
-#include "api/platform/process.h"
+#include "platform/process.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "api/platform/output.h"
+#include "platform/output.h"
 
 extern char **environ;
 

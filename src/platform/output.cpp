@@ -1,8 +1,8 @@
 // The standard output buffer.
-#include "api/platform/output.h"
+#include "platform/output.h"
 #include <cstring>
 #include <mutex>
-#include "api/platform/files.h"
+#include "platform/files.h"
 
 namespace {
 

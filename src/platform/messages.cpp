@@ -1,12 +1,12 @@
 // The message file: found once, parsed into a table of lines by number.
-#include "api/platform/messages.h"
+#include "platform/messages.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
-#include "api/platform/files.h"
-#include "api/platform/output.h"
+#include "platform/files.h"
+#include "platform/output.h"
 
 #ifndef NREXX_DATADIR
 #define NREXX_DATADIR "/usr/local/share/nrexx"

@@ -1,5 +1,5 @@
 // Module loading on dlopen/dlsym.
-#include "api/platform/modules.h"
+#include "platform/modules.h"
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>

@@ -1,7 +1,7 @@
 // String blocks, the small-block free list and the RXSTRING conversions.
-#include "api/storage/strings.h"
+#include "storage/strings.h"
 #include "api/context.h"
-#include "api/platform/memory.h"
+#include "platform/memory.h"
 #include "exec/conditions.h"
 
 static char staticNulByte[1];

@@ -1,9 +1,9 @@
 // Tone and keyboard peek on a terminal.
-#include "api/platform/devices.h"
+#include "platform/devices.h"
 #include <poll.h>
-#include "api/platform/files.h"
-#include "api/platform/output.h"
-#include "api/platform/process.h"
+#include "platform/files.h"
+#include "platform/output.h"
+#include "platform/process.h"
 
 void platformTone(uint32_t frequency, uint32_t milliseconds) {
     if (platformIsTerminal(PLATFORM_STDERR)) platformWriteError("\a", 1);

@@ -1,5 +1,5 @@
 // Code page and DBCS ranges from the locale's codeset.
-#include "api/platform/nls.h"
+#include "platform/nls.h"
 #include <cctype>
 #include <clocale>
 #include <cstring>

@@ -1,10 +1,10 @@
 // The standard input buffer.
-#include "api/platform/input.h"
+#include "platform/input.h"
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include "api/platform/files.h"
-#include "api/platform/output.h"
+#include "platform/files.h"
+#include "platform/output.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Memory services on mmap/mprotect and malloc, and the segment sub-allocator.
-#include "api/platform/memory.h"
+#include "platform/memory.h"
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>

@@ -1,8 +1,8 @@
 // The context heap.
-#include "api/storage/heap.h"
+#include "storage/heap.h"
 #include <cstring>
 #include "api/context.h"
-#include "api/platform/memory.h"
+#include "platform/memory.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Clock services on clock_gettime and localtime_r.
-#include "api/platform/clock.h"
+#include "platform/clock.h"
 #include <ctime>
 
 int64_t platformRealTimeMicroseconds() {

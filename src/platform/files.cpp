@@ -1,5 +1,5 @@
 // File services on POSIX calls.
-#include "api/platform/files.h"
+#include "platform/files.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "api/platform/process.h"
+#include "platform/process.h"
 
 int platformOpenFile(const char *name, int mode) {
     int flags = O_CLOEXEC;
