@@ -9,7 +9,7 @@
 #include "nrexx.h"
 #include "storage/heap.h"
 #include "storage/strings.h"
-#include "exec/recovery.h"
+#include "errors/raise.h"
 
 struct ImageCell;
 struct LoopRecord;

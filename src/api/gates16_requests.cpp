@@ -7,7 +7,7 @@
 #include "api/context.h"
 #include "api/invocation.h"
 #include "platform/output.h"
-#include "exec/recovery.h"
+#include "errors/raise.h"
 #include "streams/streams.h"
 #include "nrexx.h"
 

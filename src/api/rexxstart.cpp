@@ -6,7 +6,7 @@
 #include "platform/nls.h"
 #include "platform/output.h"
 #include "arith/arith.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "exec/routines.h"
 #include "streams/streams.h"
 #include "host/exits.h"

@@ -7,7 +7,7 @@
 #include "api/invocation.h"
 #include "api/version.h"
 #include "eval/varpool.h"
-#include "exec/recovery.h"
+#include "errors/raise.h"
 #include "host/queue_access.h"
 #include "nrexx.h"
 

@@ -3,7 +3,7 @@
 #include "api/context.h"
 #include "arith/arith_internal.h"
 #include "arith/numeric_builtins.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 namespace {
 

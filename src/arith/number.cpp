@@ -3,7 +3,7 @@
 #include <cstring>
 #include "api/context.h"
 #include "arith/arith_internal.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 // ---- Work area -----------------------------------------------------------------
 

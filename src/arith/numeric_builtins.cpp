@@ -6,7 +6,7 @@
 #include "arith/arith_internal.h"
 #include "builtins/args.h"
 #include "eval/varpool.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 NREXX_CONST_WORD(wordMinusOne, "-1");
 NREXX_CONST_WORD(wordNum, "NUM");

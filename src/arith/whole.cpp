@@ -1,7 +1,7 @@
 // Whole numbers for internal use: argument positions, lengths, counts, powers.
 #include "api/context.h"
 #include "arith/arith_internal.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 // Answers 0 and, when the integer part has at most 18 digits, its value; or
 // 26. limitNine adds the 9-digit limit of the 32-bit results.

@@ -3,7 +3,7 @@
 #include <cstring>
 #include "api/context.h"
 #include "arith/arith.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 static char digitTexts[] = "0123456789";
 static StringBlock digitBlocks[10] = {

@@ -8,7 +8,7 @@
 #include "builtins/args.h"
 #include "builtins/handlers.h"
 #include "builtins/system_builtins.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 static const char *const MONTH_NAMES[12] = {"January", "February", "March",     "April",   "May",      "June",
                                             "July",    "August",   "September", "October", "November", "December"};

@@ -10,7 +10,7 @@
 #include "arith/arith.h"
 #include "builtins/args.h"
 #include "builtins/handlers.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 static const char HEX[] = "0123456789ABCDEF";
 

@@ -5,7 +5,7 @@
 #include "api/context.h"
 #include "platform/nls.h"
 #include "builtins/args.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 int32_t queryDbcsEnvironment(InvocationContext *ctx) {
     uint8_t ranges[16];

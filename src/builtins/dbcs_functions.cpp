@@ -7,7 +7,7 @@
 #include "builtins/args.h"
 #include "builtins/dbcs.h"
 #include "builtins/dbcs_handlers.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "builtins/args.h"
 #include "builtins/dbcs.h"
 #include "builtins/table.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/messages.h"
 #include "builtins/args.h"
 #include "builtins/handlers.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 NREXX_BUILTIN(builtinErrortext) {
     int32_t n = wholeNumberArg(ctx, requiredArg(ctx, argCount, args, 0));

@@ -4,7 +4,7 @@
 #include <cstring>
 #include "api/context.h"
 #include "builtins/dbcs.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 static int32_t rowOfName(const char *fn) {
     for (int32_t i = 0; i < BUILTIN_COUNT; i++)

@@ -7,7 +7,7 @@
 #include "builtins/args.h"
 #include "builtins/exmode.h"
 #include "builtins/handlers.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 static inline size_t minSize(size_t a, size_t b) { return a < b ? a : b; }
 

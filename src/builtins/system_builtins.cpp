@@ -9,7 +9,7 @@
 #include "platform/process.h"
 #include "builtins/args.h"
 #include "builtins/handlers.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "host/system_functions.h"
 
 extern char **environ;

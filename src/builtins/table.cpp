@@ -7,7 +7,7 @@
 #include "builtins/handlers.h"
 #include "trace/trace.h"
 #include "streams/stream_builtins.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 #define ROW(handler, name, lo, hi) {handler, name, sizeof(name) - 1, lo, hi}
 

@@ -5,7 +5,7 @@
 #include "builtins/exmode.h"
 #include "builtins/handlers.h"
 #include "builtins/words.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 static inline StringRef viewOrCopy(InvocationContext *ctx, StringRef s, const char *p, const char *e) {
     if (p == e) return emptyString;

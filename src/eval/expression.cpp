@@ -10,7 +10,7 @@
 #include "eval/trace_hooks.h"
 #include "eval/varpool.h"
 #include "host/external.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "exec/routines.h"
 #include "host/system_functions.h"
 #include "translate/image.h"

@@ -1,6 +1,7 @@
 // Errors and conditions.
 #pragma once
 #include "storage/strings.h"
+#include "errors/raise.h"
 
 struct InvocationContext;
 
@@ -13,8 +14,6 @@ enum ConditionNumber : int {
     COND_SYNTAX = 6,
 };
 
-// Raise REXX error n at the current clause. Never returns.
-[[noreturn]] void raiseError(InvocationContext *ctx, int errorNumber);
 
 // Raise a condition; when untrapped, does nothing (fallback 0) or raises the
 // fallback error. Returns only when the condition was queued or ignored.

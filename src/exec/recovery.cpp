@@ -1,5 +1,5 @@
 // Transfer of control to the innermost recovery point.
-#include "exec/recovery.h"
+#include "errors/raise.h"
 #include "api/context.h"
 
 void transferToRecovery(InvocationContext *ctx, int value) {

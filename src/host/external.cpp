@@ -9,7 +9,7 @@
 #include "api/context.h"
 #include "platform/output.h"
 #include "eval/expression.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "exec/routines.h"
 #include "host/exits.h"
 #include "host/queue_access.h"

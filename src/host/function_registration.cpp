@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "api/context.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "host/system_functions.h"
 #include "nrexx.h"
 

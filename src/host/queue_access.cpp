@@ -8,7 +8,7 @@
 #include "platform/output.h"
 #include "platform/process.h"
 #include "eval/varpool.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "host/exits.h"
 #include "nrexx.h"
 

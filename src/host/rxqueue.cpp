@@ -4,7 +4,7 @@
 
 #include "api/context.h"
 #include "eval/varpool.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "host/queue_access.h"
 #include "host/system_functions.h"
 #include "nrexx.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include "api/context.h"
 #include "builtins/handlers.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 #define ROW(handler, name, lo, hi) {handler, name, sizeof(name) - 1, lo, hi}
 

@@ -2,7 +2,7 @@
 #include "storage/strings.h"
 #include "api/context.h"
 #include "platform/memory.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 static char staticNulByte[1];
 StringBlock staticEmptyBlock = {staticNulByte, staticNulByte, SHARE_STATIC, 0};

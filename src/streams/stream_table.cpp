@@ -5,7 +5,7 @@
 #include "api/context.h"
 #include "platform/files.h"
 #include "platform/output.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "streams/stream_buffer.h"
 #include "streams/streams.h"
 

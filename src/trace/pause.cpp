@@ -3,9 +3,9 @@
 // line goes on, "=" executes the traced clause again.
 #include <cstring>
 #include "api/context.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "exec/executor.h"
-#include "exec/recovery.h"
+#include "errors/raise.h"
 #include "exec/terminal.h"
 #include "trace/trace.h"
 #include "translate/image.h"

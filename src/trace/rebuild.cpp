@@ -2,7 +2,7 @@
 // one blank between tokens and a final ";".
 #include <cstring>
 #include "api/context.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "trace/trace.h"
 #include "translate/image.h"
 #include "translate/scanner.h"

@@ -6,7 +6,7 @@
 #include "builtins/args.h"
 #include "builtins/handlers.h"
 #include "eval/expression.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "trace/trace.h"
 #include "translate/image.h"
 

@@ -3,7 +3,7 @@
 #include "api/context.h"
 #include "builtins/args.h"
 #include "builtins/handlers.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "translate/image.h"
 #include "translate/loader.h"
 

@@ -4,7 +4,7 @@
 #include "translate/image.h"
 #include "api/context.h"
 #include "builtins/table.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "host/system_functions.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include "api/context.h"
 #include "platform/files.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "translate/translator.h"
 
 ProgramSourceKind selectSource(InvocationContext *ctx, const char *name, const RXSTRING *instore) {

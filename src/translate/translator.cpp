@@ -5,7 +5,7 @@
 #include <cstring>
 #include "api/context.h"
 #include "storage/heap.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "translate/loader.h"
 #include "translate/translator_internal.h"
 

@@ -1,4 +1,6 @@
-// Recovery points: non-local return to a saved execution state.
+// Raising REXX errors, and the recovery points that errors, RETURN, EXIT
+// and SIGNAL transfer to. The bottom service every layer may use: storage,
+// arithmetic, the translator and the built-ins raise errors through it.
 //
 // Frames that a transfer may abandon must not own objects with destructors:
 // everything lives in the context heap, which is reclaimed in one sweep.
@@ -28,3 +30,8 @@ struct RecoveryPoint {
 
 // Transfer to the context's innermost recovery point with a non-zero value.
 [[noreturn]] void transferToRecovery(InvocationContext *ctx, int value);
+
+// Raise REXX error n (the number of its message) at the current clause: a
+// SIGNAL ON SYNTAX trap takes it, else it is reported and the program ends.
+// Never returns. Implemented with the condition machinery in exec/.
+[[noreturn]] void raiseError(InvocationContext *ctx, int errorNumber);
