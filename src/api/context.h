@@ -4,7 +4,9 @@
 // call; group 2 (ProgramState) together with group 1 around a nested external
 // program. The rest belongs to the invocation as a whole.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <sys/types.h>
 #include "nrexx.h"
 #include "storage/heap.h"
@@ -124,6 +126,7 @@ struct ProgramState {
 };
 
 struct InvocationContext {
+    StorageState storage;         // first: storage reaches it through storageOf
     RoutineState r;
     ProgramState p;
 
@@ -151,7 +154,6 @@ struct InvocationContext {
     StreamRecord *streams;
     StreamIndex *streamIndex;     // streams by name, built with the table
     char *streamReadBuffer;
-    char *defaultResultBuffer;
 
     StringRef defaultEnvironment;
     uint8_t translateOnly;
@@ -160,8 +162,6 @@ struct InvocationContext {
     const char *callerEnvironmentName;
     StringRef initialEnvironment;
 
-    HeapState heap;
-    uint8_t apiMemoryForCaller;
 
     pid_t processId;
     pid_t threadId;
@@ -227,8 +227,6 @@ struct InvocationContext {
 
     VariableEntry *spareEntries;
     int32_t spareEntryCount;
-    StringBlock *freeStringBlocks;
-    int32_t freeStringBlockCount;
     uint8_t translationPhase;
 
     // The translation in progress, and the lookup indexes of the running
@@ -246,3 +244,6 @@ struct InvocationContext {
     alignas(8) uint8_t operandStackArea[27 * sizeof(StringRef)];
     alignas(8) uint8_t operatorStackArea[27 * sizeof(int32_t)];
 };
+
+// Storage finds its group at the start of the context.
+static_assert(std::is_standard_layout_v<InvocationContext> && offsetof(InvocationContext, storage) == 0);

@@ -47,7 +47,7 @@ void cleanUp(InvocationContext *ctx) {
         if (ctx->runningInStore && ctx->imageBuilt) {
             RXSTRING image = refToRxView(ctx->inStoreImage);
             ctx->imageBuilt = 0;
-            ctx->apiMemoryForCaller = 1;
+            ctx->storage.apiMemoryForCaller = 1;
             if (image.strptr && image.strptr != (char *)1) apiFree(ctx, image);
         }
     }

@@ -72,9 +72,9 @@ void handBackImage(InvocationContext *ctx, StartState *s) {
     if (!s->instore[1].strptr) {
         s->instore[1] = image;
     } else {
-        ctx->apiMemoryForCaller = 1;
+        ctx->storage.apiMemoryForCaller = 1;
         apiFree(ctx, image);
-        ctx->apiMemoryForCaller = 0;
+        ctx->storage.apiMemoryForCaller = 0;
     }
 }
 
@@ -86,9 +86,9 @@ void dropBuiltImage(InvocationContext *ctx) {
     ctx->inStoreImage = noValue;
     ctx->imageBuilt = 0;
     if (!image.strptr || image.strptr == (char *)1) return;
-    ctx->apiMemoryForCaller = 1;
+    ctx->storage.apiMemoryForCaller = 1;
     apiFree(ctx, image);
-    ctx->apiMemoryForCaller = 0;
+    ctx->storage.apiMemoryForCaller = 0;
 }
 
 void releaseArguments(InvocationContext *ctx) {
@@ -325,10 +325,10 @@ void deliverResult(InvocationContext *ctx, StringRef value, RXSTRING *result) {
         result->strlength = (uint32_t)n;
         return;
     }
-    uint8_t saved = ctx->apiMemoryForCaller;
-    ctx->apiMemoryForCaller = 1;
+    uint8_t saved = ctx->storage.apiMemoryForCaller;
+    ctx->storage.apiMemoryForCaller = 1;
     *result = refToRxCopy(ctx, value);
-    ctx->apiMemoryForCaller = saved;
+    ctx->storage.apiMemoryForCaller = saved;
 }
 
 extern "C" NREXX_API int32_t RexxStart(int32_t argc, PRXSTRING argv, const char *name, PRXSTRING instore,

@@ -34,10 +34,10 @@ void offerQueueNameExit(InvocationContext *ctx) {
         copy[named.strlength] = 0;
     }
     if (named.strptr && named.strptr != buffer) {
-        uint8_t saved = ctx->apiMemoryForCaller;
-        ctx->apiMemoryForCaller = 1;
+        uint8_t saved = ctx->storage.apiMemoryForCaller;
+        ctx->storage.apiMemoryForCaller = 1;
         apiFree(ctx, named);
-        ctx->apiMemoryForCaller = saved;
+        ctx->storage.apiMemoryForCaller = saved;
     }
     if (!valid) raiseError(ctx, 48);
     if (!copy) raiseError(ctx, 5);

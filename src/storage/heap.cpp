@@ -1,7 +1,6 @@
 // The context heap.
 #include "storage/heap.h"
 #include <cstring>
-#include "api/context.h"
 #include "platform/memory.h"
 
 namespace {
@@ -210,23 +209,23 @@ void largeFree(HeapState &h, void *p) {
 }  // namespace
 
 void heapInit(InvocationContext *ctx) {
-    std::memset(&ctx->heap, 0, sizeof ctx->heap);
+    std::memset(&storageOf(ctx).heap, 0, sizeof storageOf(ctx).heap);
 }
 
 void *contextAlloc(InvocationContext *ctx, size_t n) {
     if (n > (size_t)UINT32_MAX - 64) return nullptr;
     uint32_t b = (uint32_t)((n + 7) & ~(size_t)3);
-    if (b <= HEAP_SLOT_LIMIT) return slotAlloc(ctx->heap, classFor(b));
-    if (b <= HEAP_SUBALLOC_LIMIT) return subAlloc(ctx->heap, b);
-    return largeAlloc(ctx->heap, b);
+    if (b <= HEAP_SLOT_LIMIT) return slotAlloc(storageOf(ctx).heap, classFor(b));
+    if (b <= HEAP_SUBALLOC_LIMIT) return subAlloc(storageOf(ctx).heap, b);
+    return largeAlloc(storageOf(ctx).heap, b);
 }
 
 void contextFree(InvocationContext *ctx, void *p) {
     if (!p) return;
     uint32_t s = heapBlockSizeWord(p);
-    if (s <= HEAP_SLOT_LIMIT) slotFree(ctx->heap, p);
+    if (s <= HEAP_SLOT_LIMIT) slotFree(storageOf(ctx).heap, p);
     else if (s <= HEAP_SUBALLOC_LIMIT) subFree(p, s);
-    else largeFree(ctx->heap, p);
+    else largeFree(storageOf(ctx).heap, p);
 }
 
 void *contextRealloc(InvocationContext *ctx, void *p, size_t n) {
@@ -245,7 +244,7 @@ void *contextRealloc(InvocationContext *ctx, void *p, size_t n) {
 }
 
 void heapReleaseAll(InvocationContext *ctx) {
-    HeapState &h = ctx->heap;
+    HeapState &h = storageOf(ctx).heap;
     for (LargeHeader *l = (LargeHeader *)h.largeBlocks; l;) {
         LargeHeader *next = l->next;
         platformFree(l);
@@ -283,7 +282,7 @@ void heapReleaseAll(InvocationContext *ctx) {
         firsts = next;
     }
     std::memset(&h, 0, sizeof h);
-    ctx->freeStringBlocks = nullptr;
-    ctx->freeStringBlockCount = 0;
-    ctx->defaultResultBuffer = nullptr;
+    storageOf(ctx).freeStringBlocks = nullptr;
+    storageOf(ctx).freeStringBlockCount = 0;
+    storageOf(ctx).defaultResultBuffer = nullptr;
 }

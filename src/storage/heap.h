@@ -43,6 +43,24 @@ inline uint32_t heapBlockSizeWord(const void *p) {
     return ((const uint32_t *)p)[-1];
 }
 
+struct StringBlock;
+
+// The storage group of an invocation context: its heap, the free list of
+// small string blocks and the result buffer offered to handlers. It is the
+// first member of the context (checked where the context is defined), so
+// storage reaches it from the context pointer without knowing the rest.
+struct StorageState {
+    HeapState heap;
+    StringBlock *freeStringBlocks;  // linked through dataEnd
+    int32_t freeStringBlockCount;
+    uint8_t apiMemoryForCaller;     // API blocks go to the caller, not the heap
+    char *defaultResultBuffer;
+};
+
+inline StorageState &storageOf(InvocationContext *ctx) {
+    return *reinterpret_cast<StorageState *>(ctx);
+}
+
 void heapInit(InvocationContext *ctx);
 void *contextAlloc(InvocationContext *ctx, size_t n);
 void contextFree(InvocationContext *ctx, void *p);

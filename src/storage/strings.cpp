@@ -1,6 +1,6 @@
 // String blocks, the small-block free list and the RXSTRING conversions.
 #include "storage/strings.h"
-#include "api/context.h"
+#include "storage/heap.h"
 #include "platform/memory.h"
 #include "errors/raise.h"
 
@@ -14,10 +14,10 @@ constexpr size_t API_HEAP_LIMIT = 4092;
 
 StringRef stringAlloc(InvocationContext *ctx, size_t n) {
     StringBlock *b;
-    if (n <= SMALL_BLOCK_CAPACITY && ctx->freeStringBlocks) {
-        b = ctx->freeStringBlocks;
-        ctx->freeStringBlocks = (StringBlock *)b->dataEnd;
-        ctx->freeStringBlockCount--;
+    if (n <= SMALL_BLOCK_CAPACITY && storageOf(ctx).freeStringBlocks) {
+        b = storageOf(ctx).freeStringBlocks;
+        storageOf(ctx).freeStringBlocks = (StringBlock *)b->dataEnd;
+        storageOf(ctx).freeStringBlockCount--;
     } else {
         size_t cap = n > SMALL_BLOCK_CAPACITY ? n : SMALL_BLOCK_CAPACITY;
         if (cap > UINT32_MAX - 64) raiseError(ctx, 5);
@@ -38,9 +38,9 @@ void stringRelease(InvocationContext *ctx, StringBlock *block) {
         return;
     }
     block->shareCount = 0;
-    block->dataEnd = (char *)ctx->freeStringBlocks;
-    ctx->freeStringBlocks = block;
-    ctx->freeStringBlockCount++;
+    block->dataEnd = (char *)storageOf(ctx).freeStringBlocks;
+    storageOf(ctx).freeStringBlocks = block;
+    storageOf(ctx).freeStringBlockCount++;
 }
 
 StringRef stringFromBytes(InvocationContext *ctx, const char *p, size_t n) {
@@ -59,21 +59,21 @@ StringRef stringCopy(InvocationContext *ctx, StringRef ref) {
 }
 
 void trimFreeStringBlocks(InvocationContext *ctx) {
-    while (ctx->freeStringBlockCount > FREE_LIST_KEEP) {
-        StringBlock *b = ctx->freeStringBlocks;
-        ctx->freeStringBlocks = (StringBlock *)b->dataEnd;
-        ctx->freeStringBlockCount--;
+    while (storageOf(ctx).freeStringBlockCount > FREE_LIST_KEEP) {
+        StringBlock *b = storageOf(ctx).freeStringBlocks;
+        storageOf(ctx).freeStringBlocks = (StringBlock *)b->dataEnd;
+        storageOf(ctx).freeStringBlockCount--;
         contextFree(ctx, b);
     }
 }
 
 void emptyFreeStringBlocks(InvocationContext *ctx) {
-    while (ctx->freeStringBlocks) {
-        StringBlock *b = ctx->freeStringBlocks;
-        ctx->freeStringBlocks = (StringBlock *)b->dataEnd;
+    while (storageOf(ctx).freeStringBlocks) {
+        StringBlock *b = storageOf(ctx).freeStringBlocks;
+        storageOf(ctx).freeStringBlocks = (StringBlock *)b->dataEnd;
         contextFree(ctx, b);
     }
-    ctx->freeStringBlockCount = 0;
+    storageOf(ctx).freeStringBlockCount = 0;
 }
 
 StringRef bytesToRef(InvocationContext *ctx, const char *p, size_t n) {
@@ -127,13 +127,13 @@ RXSTRING refToRxView(StringRef ref) {
 }
 
 char *apiAlloc(InvocationContext *ctx, size_t n) {
-    if (ctx->apiMemoryForCaller || n + 1 > API_HEAP_LIMIT) return (char *)platformAllocate(n + 1);
+    if (storageOf(ctx).apiMemoryForCaller || n + 1 > API_HEAP_LIMIT) return (char *)platformAllocate(n + 1);
     return (char *)contextAlloc(ctx, n + 1);
 }
 
 void apiFree(InvocationContext *ctx, RXSTRING &r) {
     if (r.strptr) {
-        if (ctx->apiMemoryForCaller || (size_t)r.strlength + 1 > API_HEAP_LIMIT) platformFree(r.strptr);
+        if (storageOf(ctx).apiMemoryForCaller || (size_t)r.strlength + 1 > API_HEAP_LIMIT) platformFree(r.strptr);
         else contextFree(ctx, r.strptr);
     }
     r.strlength = 0;
@@ -168,26 +168,26 @@ int copyToCallerBuffer(StringRef ref, RXSTRING &buffer) {
 
 RXSTRING offerResultBuffer(InvocationContext *ctx) {
     RXSTRING r = {0, nullptr};
-    if (!ctx->defaultResultBuffer) ctx->defaultResultBuffer = (char *)contextAlloc(ctx, RESULT_BUFFER_SIZE);
-    if (ctx->defaultResultBuffer) {
+    if (!storageOf(ctx).defaultResultBuffer) storageOf(ctx).defaultResultBuffer = (char *)contextAlloc(ctx, RESULT_BUFFER_SIZE);
+    if (storageOf(ctx).defaultResultBuffer) {
         r.strlength = RESULT_BUFFER_SIZE;
-        r.strptr = ctx->defaultResultBuffer;
+        r.strptr = storageOf(ctx).defaultResultBuffer;
     }
     return r;
 }
 
 void takeHandlerResult(InvocationContext *ctx, RXSTRING &r) {
-    if (r.strptr && r.strptr != ctx->defaultResultBuffer) {
-        uint8_t saved = ctx->apiMemoryForCaller;
-        ctx->apiMemoryForCaller = 1;
+    if (r.strptr && r.strptr != storageOf(ctx).defaultResultBuffer) {
+        uint8_t saved = storageOf(ctx).apiMemoryForCaller;
+        storageOf(ctx).apiMemoryForCaller = 1;
         apiFree(ctx, r);
-        ctx->apiMemoryForCaller = saved;
+        storageOf(ctx).apiMemoryForCaller = saved;
     }
     r.strlength = 0;
     r.strptr = nullptr;
 }
 
 void freeResultBuffer(InvocationContext *ctx) {
-    contextFree(ctx, ctx->defaultResultBuffer);
-    ctx->defaultResultBuffer = nullptr;
+    contextFree(ctx, storageOf(ctx).defaultResultBuffer);
+    storageOf(ctx).defaultResultBuffer = nullptr;
 }

@@ -222,10 +222,10 @@ char *buildInStoreImage(InvocationContext *ctx, const ProgramImage *image, size_
     if (!image->tokens || !image->literals || !image->variables) return nullptr;
     size_t total = META_CONTROL_BYTES + (size_t)image->literalsSize + image->variablesSize + image->tokensSize;
     if (total > 0xFFFFFFFFu) return nullptr;
-    uint8_t saved = ctx->apiMemoryForCaller;
-    ctx->apiMemoryForCaller = 1;   // the block belongs to the caller
+    uint8_t saved = ctx->storage.apiMemoryForCaller;
+    ctx->storage.apiMemoryForCaller = 1;   // the block belongs to the caller
     uint8_t *block = (uint8_t *)apiAlloc(ctx, total);
-    ctx->apiMemoryForCaller = saved;
+    ctx->storage.apiMemoryForCaller = saved;
     if (!block) return nullptr;
     fillMetaControl(block, nullptr);
     uint8_t *p = block + META_CONTROL_BYTES;

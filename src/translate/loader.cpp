@@ -161,10 +161,10 @@ void translateAndStore(InvocationContext *ctx, ProgramSourceKind kind, const cha
         if (block) {
             if (ctx->imageBuilt) {   // an image built earlier in this invocation is replaced
                 RXSTRING earlier = refToRxView(ctx->inStoreImage);
-                uint8_t saved = ctx->apiMemoryForCaller;
-                ctx->apiMemoryForCaller = 1;
+                uint8_t saved = ctx->storage.apiMemoryForCaller;
+                ctx->storage.apiMemoryForCaller = 1;
                 apiFree(ctx, earlier);
-                ctx->apiMemoryForCaller = saved;
+                ctx->storage.apiMemoryForCaller = saved;
             }
             ctx->inStoreImage = bytesToRef(ctx, block, length);
             ctx->imageBuilt = 1;

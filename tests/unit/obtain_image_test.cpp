@@ -87,9 +87,9 @@ struct Loading : ::testing::Test {
     void freeHandedBack() {
         if (!ctx->imageBuilt) return;
         RXSTRING r = refToRxView(ctx->inStoreImage);
-        ctx->apiMemoryForCaller = 1;
+        ctx->storage.apiMemoryForCaller = 1;
         apiFree(ctx, r);
-        ctx->apiMemoryForCaller = 0;
+        ctx->storage.apiMemoryForCaller = 0;
         ctx->imageBuilt = 0;
         ctx->inStoreImage = noValue;
     }

@@ -34,11 +34,11 @@ TEST(Heap, RequestSizesChooseTheirKind) {
         EXPECT_EQ(heapBlockSizeWord(p), c.sizeWord) << c.n;
         EXPECT_EQ((uintptr_t)p % 8, 0u) << c.n;
         std::memset(p, 0xab, c.n);
-        if (c.sizeWord > 256 && c.sizeWord <= 4096) { EXPECT_NE(ctx->heap.subHeaps, nullptr); }
-        if (c.sizeWord > 4096) { EXPECT_NE(ctx->heap.largeBlocks, nullptr); }
+        if (c.sizeWord > 256 && c.sizeWord <= 4096) { EXPECT_NE(ctx->storage.heap.subHeaps, nullptr); }
+        if (c.sizeWord > 4096) { EXPECT_NE(ctx->storage.heap.largeBlocks, nullptr); }
         contextFree(ctx, p);
     }
-    EXPECT_EQ(ctx->heap.largeBlocks, nullptr);
+    EXPECT_EQ(ctx->storage.heap.largeBlocks, nullptr);
     destroyTestContext(ctx);
 }
 
@@ -47,10 +47,10 @@ TEST(Heap, EmptiedPageReturnsToPoolAndIsReformatted) {
     Counts before = snapshot();
     void *a = contextAlloc(ctx, 20);
     uintptr_t page = (uintptr_t)a & ~(uintptr_t)4095;
-    EXPECT_EQ((uintptr_t)ctx->heap.classPages[0], page);
+    EXPECT_EQ((uintptr_t)ctx->storage.heap.classPages[0], page);
     contextFree(ctx, a);
-    EXPECT_EQ(ctx->heap.classPages[0], nullptr);
-    EXPECT_EQ((uintptr_t)ctx->heap.pagePool, page);
+    EXPECT_EQ(ctx->storage.heap.classPages[0], nullptr);
+    EXPECT_EQ((uintptr_t)ctx->storage.heap.pagePool, page);
     // Another class takes the same page, formatted afresh.
     void *b = contextAlloc(ctx, 100);
     EXPECT_EQ((uintptr_t)b & ~(uintptr_t)4095, page);
@@ -66,7 +66,7 @@ TEST(Heap, FullPagesAndSegmentsAreUsedInOrder) {
     std::vector<void *> blocks;
     for (int i = 0; i < 240; i++) blocks.push_back(contextAlloc(ctx, 200));
     EXPECT_EQ(snapshot().reserved - before.reserved, 1);
-    EXPECT_EQ(ctx->heap.classPages[3], nullptr);  // every page is full
+    EXPECT_EQ(ctx->storage.heap.classPages[3], nullptr);  // every page is full
     blocks.push_back(contextAlloc(ctx, 200));
     EXPECT_EQ(snapshot().reserved - before.reserved, 2);
     // Freeing one slot of a full page makes it the first choice again.
@@ -167,26 +167,26 @@ TEST(Strings, BlocksAndTheFreeList) {
     EXPECT_EQ(e.length(), 0u);
     EXPECT_EQ(e.block->capacity, 44u);
     stringRelease(ctx, e.block);
-    EXPECT_EQ(ctx->freeStringBlockCount, 1);
+    EXPECT_EQ(ctx->storage.freeStringBlockCount, 1);
 
     StringRef a = stringAlloc(ctx, 44);
     EXPECT_EQ(a.block, e.block);  // reused
-    EXPECT_EQ(ctx->freeStringBlockCount, 0);
+    EXPECT_EQ(ctx->storage.freeStringBlockCount, 0);
     stringRelease(ctx, a.block);
     StringRef b = stringAlloc(ctx, 45);
     EXPECT_NE(b.block, a.block);
     EXPECT_EQ(b.block->capacity, 45u);
-    EXPECT_EQ(ctx->freeStringBlockCount, 1);
+    EXPECT_EQ(ctx->storage.freeStringBlockCount, 1);
 
     std::vector<StringBlock *> blocks;
     for (int i = 0; i < 40; i++) blocks.push_back(stringFromText(ctx, "abc").block);
     for (StringBlock *blk : blocks) stringRelease(ctx, blk);
-    EXPECT_EQ(ctx->freeStringBlockCount, 40);
+    EXPECT_EQ(ctx->storage.freeStringBlockCount, 40);
     trimFreeStringBlocks(ctx);
-    EXPECT_EQ(ctx->freeStringBlockCount, 32);
+    EXPECT_EQ(ctx->storage.freeStringBlockCount, 32);
     emptyFreeStringBlocks(ctx);
-    EXPECT_EQ(ctx->freeStringBlockCount, 0);
-    EXPECT_EQ(ctx->freeStringBlocks, nullptr);
+    EXPECT_EQ(ctx->storage.freeStringBlockCount, 0);
+    EXPECT_EQ(ctx->storage.freeStringBlocks, nullptr);
     destroyTestContext(ctx);
 }
 
@@ -197,9 +197,9 @@ TEST(Strings, SharingCountsHolders) {
     stringShare(s);
     EXPECT_EQ(s.block->shareCount, 2);
     stringUnshare(ctx, s);
-    EXPECT_EQ(ctx->freeStringBlockCount, 0);
+    EXPECT_EQ(ctx->storage.freeStringBlockCount, 0);
     stringUnshare(ctx, s);
-    EXPECT_EQ(ctx->freeStringBlockCount, 1);  // released with the last holder
+    EXPECT_EQ(ctx->storage.freeStringBlockCount, 1);  // released with the last holder
     // Static and borrowed blocks are never counted or released.
     stringShare(emptyString);
     stringUnshare(ctx, emptyString);
@@ -258,9 +258,9 @@ TEST(RxConversions, Forms) {
     apiFree(ctx, copy);
     EXPECT_EQ(copy.strptr, nullptr);
     // Memory for a caller comes from the platform and outlives the heap.
-    ctx->apiMemoryForCaller = 1;
+    ctx->storage.apiMemoryForCaller = 1;
     copy = refToRxCopy(ctx, o);
-    ctx->apiMemoryForCaller = 0;
+    ctx->storage.apiMemoryForCaller = 0;
     destroyTestContext(ctx);
     EXPECT_STREQ(copy.strptr, "hello");
     RexxFreeMemory(copy.strptr);
@@ -293,15 +293,15 @@ TEST(RxConversions, HandlerResultBuffer) {
     EXPECT_EQ(offerResultBuffer(ctx).strptr, r.strptr);  // one buffer per context
     takeHandlerResult(ctx, r);
     EXPECT_EQ(r.strptr, nullptr);
-    EXPECT_NE(ctx->defaultResultBuffer, nullptr);
+    EXPECT_NE(ctx->storage.defaultResultBuffer, nullptr);
     // A handler that returned its own memory has it freed.
     r.strptr = (char *)RexxAllocateMemory(1000);
     r.strlength = 10;
     takeHandlerResult(ctx, r);
     EXPECT_EQ(r.strptr, nullptr);
-    EXPECT_EQ(ctx->apiMemoryForCaller, 0);
+    EXPECT_EQ(ctx->storage.apiMemoryForCaller, 0);
     freeResultBuffer(ctx);
-    EXPECT_EQ(ctx->defaultResultBuffer, nullptr);
+    EXPECT_EQ(ctx->storage.defaultResultBuffer, nullptr);
     destroyTestContext(ctx);
 }
 
