@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include "api/context.h"
+#include "context/context.h"
 #include "translate/image.h"
 #include "translate/loader.h"
 #include "translate/translator.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "translate/loader.h"
 #include "translate/translator.h"
 

@@ -11,7 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "api/context.h"
+#include "context/context.h"
 #include "api/invocation.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <pthread.h>
 
 #include "api/breaks.h"
-#include "api/context.h"
+#include "context/context.h"
 #include "api/invocation.h"
 #include "platform/output.h"
 #include "errors/raise.h"

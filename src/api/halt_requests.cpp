@@ -1,6 +1,6 @@
 // RexxSetHalt, RexxSetTrace and RexxResetTrace: requests from any thread
 // that the executor acts on before the next clause.
-#include "api/context.h"
+#include "context/context.h"
 #include "api/invocation.h"
 #include "nrexx.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <sys/types.h>
-#include "api/context.h"
+#include "context/context.h"
 
 constexpr size_t PROGRAM_NAME_LIMIT = 270;
 

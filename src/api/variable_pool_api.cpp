@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/context.h"
+#include "context/context.h"
 #include "api/invocation.h"
-#include "api/version.h"
+#include "platform/version.h"
 #include "eval/varpool.h"
 #include "errors/raise.h"
 #include "host/queue_access.h"

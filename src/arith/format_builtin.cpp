@@ -1,6 +1,6 @@
 // The number formatter of the numeric built-ins (ABS, MAX, MIN, TRUNC, FORMAT).
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "arith/arith_internal.h"
 #include "arith/numeric_builtins.h"
 #include "errors/raise.h"

@@ -1,7 +1,7 @@
 // Numbers as strings: the work area, conversion of strings into operands,
 // rounding, and the formatting of operands as strings.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "arith/arith_internal.h"
 #include "errors/raise.h"
 

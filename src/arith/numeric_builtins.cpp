@@ -1,7 +1,7 @@
 // The numeric built-in functions: ABS, SIGN, TRUNC, FORMAT, MAX, MIN,
 // DIGITS, FUZZ, FORM, RANDOM and DATATYPE.
 #include "arith/numeric_builtins.h"
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/clock.h"
 #include "arith/arith_internal.h"
 #include "builtins/args.h"

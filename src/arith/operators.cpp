@@ -5,7 +5,7 @@
 // that case the decimal algorithm would produce exactly the integer's text,
 // so the text is written directly. Everything else runs the decimal path.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "arith/arith_internal.h"
 #include "errors/raise.h"
 

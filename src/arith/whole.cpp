@@ -1,5 +1,5 @@
 // Whole numbers for internal use: argument positions, lengths, counts, powers.
-#include "api/context.h"
+#include "context/context.h"
 #include "arith/arith_internal.h"
 #include "errors/raise.h"
 

@@ -1,7 +1,7 @@
 // Argument rules and result helpers shared by the built-in handlers.
 #include "builtins/args.h"
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "arith/arith.h"
 #include "errors/raise.h"
 

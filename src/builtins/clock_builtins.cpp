@@ -2,7 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "builtins/args.h"

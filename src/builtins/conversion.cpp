@@ -6,7 +6,7 @@
 // A value with more digits than NUMERIC DIGITS is refused exactly as a
 // rounded one would be.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "arith/arith.h"
 #include "builtins/args.h"
 #include "builtins/handlers.h"

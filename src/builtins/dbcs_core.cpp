@@ -2,7 +2,7 @@
 // support.
 #include "builtins/dbcs.h"
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/nls.h"
 #include "builtins/args.h"
 #include "errors/raise.h"

@@ -2,7 +2,7 @@
 // character takes one column, a double-byte character two, so the width of
 // a valid mixed string is its byte length.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "arith/arith.h"
 #include "builtins/args.h"
 #include "builtins/dbcs.h"

@@ -4,7 +4,7 @@
 // character. Words are separated by single-byte blanks and the double-byte
 // blank.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "storage/heap.h"
 #include "builtins/args.h"
 #include "builtins/dbcs.h"

@@ -1,6 +1,6 @@
 // ERRORTEXT(n): the text of the message for REXX error n.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/messages.h"
 #include "builtins/args.h"
 #include "builtins/handlers.h"

@@ -2,7 +2,7 @@
 // the handler was called through (the table's own text).
 #include "builtins/exmode.h"
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "builtins/dbcs.h"
 #include "errors/raise.h"
 

@@ -1,7 +1,7 @@
 // The hand-off of string and word functions to their double-byte variants
 // while OPTIONS EXMODE is in force.
 #pragma once
-#include "api/context.h"
+#include "context/context.h"
 #include "builtins/table.h"
 
 // Runs the double-byte variant of the function named fn with the same

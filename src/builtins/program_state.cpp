@@ -1,6 +1,6 @@
 // Program-state built-ins: ARG, CONDITION, ADDRESS, SYMBOL and VALUE.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "builtins/args.h"
 #include "builtins/handlers.h"
 #include "builtins/system_builtins.h"

@@ -3,7 +3,7 @@
 // Results are built in one allocation of their final size; an unchanged tail
 // of an argument is returned as a view into the argument's block.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "builtins/args.h"
 #include "builtins/exmode.h"
 #include "builtins/handlers.h"

@@ -4,7 +4,7 @@
 #include "builtins/system_builtins.h"
 #include <cstdlib>
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/devices.h"
 #include "platform/process.h"
 #include "builtins/args.h"

@@ -1,7 +1,7 @@
 // The built-in function table, its lookup and the dispatch of a call.
 #include "builtins/table.h"
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "arith/numeric_builtins.h"
 #include "builtins/dbcs_handlers.h"
 #include "builtins/handlers.h"

@@ -1,6 +1,6 @@
 // Word built-ins: functions on the blank-delimited words of a string.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "builtins/args.h"
 #include "builtins/exmode.h"
 #include "builtins/handlers.h"

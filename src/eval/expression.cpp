@@ -2,7 +2,7 @@
 // expression, terms, binary operations and function calls.
 #include "eval/expression.h"
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "arith/arith.h"
 #include "builtins/dbcs.h"
 #include "builtins/table.h"

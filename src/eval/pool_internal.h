@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "storage/strings.h"
 #include "translate/image.h"
 

@@ -1,6 +1,6 @@
 // Hooks through which the evaluator reports intermediate results to the trace.
 #pragma once
-#include "api/context.h"
+#include "context/context.h"
 
 constexpr uint16_t TRACE_BIT_RESULTS = 0x0001;
 constexpr uint16_t TRACE_BIT_INTERMEDIATES = 0x0010;

@@ -1,7 +1,7 @@
 // The variable pool: entries, levels, stems and their tail trees.
 #include "eval/varpool.h"
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "eval/pool_internal.h"
 #include "eval/trace_hooks.h"
 #include "exec/conditions.h"

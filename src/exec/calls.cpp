@@ -5,7 +5,7 @@
 // loops are nested, and the caller's per-routine state comes back from the
 // routine's activation record.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/process.h"
 #include "arith/arith.h"
 #include "eval/expression.h"

@@ -3,7 +3,7 @@
 #include "exec/conditions.h"
 #include <cstdio>
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/output.h"
 #include "arith/arith.h"
 #include "builtins/table.h"

@@ -2,7 +2,7 @@
 // and ITERATE. Groups and loop bodies run as nested calls of the clause loop.
 #include "exec/control.h"
 #include "trace/trace.h"
-#include "api/context.h"
+#include "context/context.h"
 #include "arith/arith.h"
 #include "eval/expression.h"
 #include "eval/trace_hooks.h"

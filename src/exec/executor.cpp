@@ -1,7 +1,7 @@
 // The clause loop: per-clause checks, dispatch on the clause code, and the
 // instructions that are not structures, calls or conditions.
 #include "exec/executor.h"
-#include "api/context.h"
+#include "context/context.h"
 #include "arith/arith.h"
 #include "builtins/dbcs.h"
 #include "eval/expression.h"

@@ -2,7 +2,7 @@
 // running program's pools and executed by a nested clause loop. Loops outside
 // are not visible inside; RETURN, EXIT, SIGNAL and errors pass through.
 #include "exec/interpret.h"
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/process.h"
 #include "eval/expression.h"
 #include "exec/conditions.h"

@@ -7,8 +7,8 @@
 // the match to those targets word by word, the last target taking the rest.
 #include "exec/parse.h"
 
-#include "api/context.h"
-#include "api/version.h"
+#include "context/context.h"
+#include "platform/version.h"
 #include "arith/arith.h"
 #include "builtins/dbcs.h"
 #include "eval/expression.h"

@@ -3,7 +3,7 @@
 #include "exec/routines.h"
 #include <cstdio>
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/process.h"
 #include "arith/arith.h"
 #include "builtins/system_builtins.h"

@@ -1,7 +1,7 @@
 // Running programs and routines.
 #pragma once
 #include <cstdint>
-#include "api/context.h"
+#include "context/context.h"
 #include "storage/strings.h"
 
 struct InvocationContext;

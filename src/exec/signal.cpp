@@ -1,6 +1,6 @@
 // SIGNAL label and SIGNAL VALUE.
 #include "exec/signal.h"
-#include "api/context.h"
+#include "context/context.h"
 #include "arith/arith.h"
 #include "eval/expression.h"
 #include "eval/varpool.h"

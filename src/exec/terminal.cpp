@@ -2,7 +2,7 @@
 // standard error, line reads from standard input.
 #include "exec/terminal.h"
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/output.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "eval/varpool.h"

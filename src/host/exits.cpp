@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/output.h"
 #include "exec/conditions.h"
 #include "streams/streams.h"

@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/output.h"
 #include "eval/expression.h"
 #include "errors/raise.h"

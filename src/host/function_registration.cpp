@@ -2,7 +2,7 @@
 // in library form with the API support module.
 #include <cstring>
 
-#include "api/context.h"
+#include "context/context.h"
 #include "errors/raise.h"
 #include "host/system_functions.h"
 #include "nrexx.h"

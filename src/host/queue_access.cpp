@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/output.h"
 #include "platform/process.h"
 #include "eval/varpool.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/context.h"
+#include "context/context.h"
 #include "eval/varpool.h"
 #include "errors/raise.h"
 #include "host/queue_access.h"

@@ -2,7 +2,7 @@
 #include "host/system_functions.h"
 #include <cstdio>
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "builtins/handlers.h"
 #include "errors/raise.h"
 

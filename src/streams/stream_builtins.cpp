@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/files.h"

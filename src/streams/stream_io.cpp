@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/output.h"

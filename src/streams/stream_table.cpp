@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/files.h"
 #include "platform/output.h"
 #include "errors/raise.h"

@@ -2,7 +2,7 @@
 // 3-character prefix, 3 blanks, the indentation and the body. Control
 // characters are shown as "?"; the line goes to the trace-output path.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "eval/trace_hooks.h"
 #include "exec/terminal.h"
 #include "trace/trace.h"

@@ -2,7 +2,7 @@
 // like INTERPRET text in the program's variables and environment; an empty
 // line goes on, "=" executes the traced clause again.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "errors/raise.h"
 #include "exec/executor.h"
 #include "errors/raise.h"

@@ -1,7 +1,7 @@
 // Rebuilding a clause's text from its cells: keywords in capitalised form,
 // one blank between tokens and a final ";".
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "errors/raise.h"
 #include "trace/trace.h"
 #include "translate/image.h"

@@ -2,7 +2,7 @@
 // trace output.
 #include <cstdio>
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/messages.h"
 #include "host/exits.h"
 #include "trace/trace.h"

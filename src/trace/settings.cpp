@@ -1,6 +1,6 @@
 // The trace setting: setting texts, the TRACE instruction, the TRACE built-in
 // and the setting a program starts with.
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/process.h"
 #include "arith/arith.h"
 #include "builtins/args.h"

@@ -1,6 +1,6 @@
 // SOURCELINE([n]): the number of lines of the program, or line n read again
 // from the program's source.
-#include "api/context.h"
+#include "context/context.h"
 #include "builtins/args.h"
 #include "builtins/handlers.h"
 #include "errors/raise.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "api/context.h"
+#include "context/context.h"
 
 // Trace setting bits.
 constexpr uint16_t TRACE_RESULTS = 0x0001;

@@ -2,7 +2,7 @@
 // hashed de-duplication, the label chain, the reference chain and its
 // resolution, and the finishing into the final blocks.
 #include "translate/image.h"
-#include "api/context.h"
+#include "context/context.h"
 #include "builtins/table.h"
 #include "errors/raise.h"
 #include "host/system_functions.h"

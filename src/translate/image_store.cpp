@@ -7,7 +7,7 @@
 // every image is also validated completely before it is used.
 #include "translate/image.h"
 #include <sys/stat.h>
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/files.h"
 #include "platform/xattr.h"
 

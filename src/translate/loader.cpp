@@ -2,7 +2,7 @@
 // current image for a program about to run (or only to be translated).
 #include "translate/loader.h"
 #include <sys/stat.h>
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/files.h"
 #include "errors/raise.h"
 #include "translate/translator.h"

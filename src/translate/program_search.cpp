@@ -1,6 +1,6 @@
 // Finding a program file: candidate names with the default extension, the
 // current directory then PATH, and a lower-case retry of each candidate.
-#include "api/context.h"
+#include "context/context.h"
 #include "platform/files.h"
 #include "translate/loader.h"
 

@@ -2,7 +2,7 @@
 #include "translate/scanner.h"
 #include <cstring>
 #include <initializer_list>
-#include "api/context.h"
+#include "context/context.h"
 #include "storage/heap.h"
 #include "translate/image.h"
 #include "translate/translator.h"

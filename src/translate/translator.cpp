@@ -3,7 +3,7 @@
 // laid in source order; precedence is the evaluator's business.
 #include "translate/translator.h"
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "storage/heap.h"
 #include "errors/raise.h"
 #include "translate/loader.h"

@@ -1,6 +1,6 @@
 // Control structures: IF, SELECT (with WHEN and OTHERWISE) and DO groups,
 // with their jump distances and END matching.
-#include "api/context.h"
+#include "context/context.h"
 #include "translate/translator.h"
 #include "translate/translator_internal.h"
 

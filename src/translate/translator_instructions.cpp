@@ -3,7 +3,7 @@
 // entry the instruction keyword has been consumed and the current token is
 // the one after it.
 #include <cstring>
-#include "api/context.h"
+#include "context/context.h"
 #include "translate/translator.h"
 #include "translate/translator_internal.h"
 

@@ -1,7 +1,7 @@
 // A bare invocation context for unit tests: zero-filled with its heap ready.
 #pragma once
 #include <cstdlib>
-#include "api/context.h"
+#include "context/context.h"
 
 inline InvocationContext *makeTestContext() {
     InvocationContext *ctx = (InvocationContext *)std::calloc(1, sizeof(InvocationContext));

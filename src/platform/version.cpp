@@ -1,5 +1,5 @@
 // Version texts of the interpreter.
-#include "api/version.h"
+#include "platform/version.h"
 
 const char nrexxVersionText[] = "REXXTEV 4.00 24 Oct 1997";
 const char nrexxSystemName[] = "NURV";
