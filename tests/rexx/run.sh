@@ -20,6 +20,8 @@
 # A program still running after NREXX_TEST_TIMEOUT seconds (default 60) fails.
 set -u
 limit=${NREXX_TEST_TIMEOUT:-60}
+# The shared check routines of the test programs (tests/rexxlib) are found along PATH.
+export PATH="$(cd "$(dirname "$0")/../rexxlib" && pwd):$PATH"
 nrexx=$1
 shift
 case $nrexx in /*) ;; *) nrexx=$PWD/$nrexx ;; esac

@@ -29,23 +29,14 @@ call t "ENDLOCAL()", 0
 say checks 'checks,' failed 'failed'
 exit
 
-v:
-  t.expr = arg(1); t.got = arg(2); t.want = arg(3)
+v:  /* label, value, expected value */
   checks = checks + 1
-  if t.got \== t.want then do
-    failed = failed + 1
-    say 'FAIL' t.expr 'gave' "'"t.got"'" 'expected' "'"t.want"'"
-  end
+  failed = failed + expect(arg(1), arg(2), arg(3))
   return
 
-t:
-  t.expr = arg(1); t.want = arg(2)
+t:  /* expression text, expected value: run here, checked by expect */
   checks = checks + 1
-  t.got = run(t.expr)
-  if t.got \== t.want then do
-    failed = failed + 1
-    say 'FAIL' t.expr 'gave' "'"t.got"'" 'expected' "'"t.want"'"
-  end
+  failed = failed + expect(arg(1), run(arg(1)), arg(2))
   return
 
 run:
