@@ -65,6 +65,7 @@ StringRef formatForBuiltin(InvocationContext *ctx, DecimalOperand *op, int mode)
     }
     const bool afterGiven = after != 0;
     const int64_t places = after == -1 ? 0 : after;
+    const bool wasNegative = op->sign < 0;
     for (int pass = 0; afterGiven && pass < 3; pass++) {
         const int64_t x = op->exponent - e;
         const int64_t fraction = x < 0 ? -x : 0;
@@ -110,7 +111,10 @@ StringRef formatForBuiltin(InvocationContext *ctx, DecimalOperand *op, int mode)
     const int64_t intLength = intPlaces > 0 ? intPlaces : 1;
     const int64_t fraction = x < 0 ? -x : 0;
     const int64_t fracLength = afterGiven ? places : fraction;
-    const bool negative = op->sign < 0;
+    // FORMAT keeps the sign of a negative number rounded to zero when it
+    // writes decimal places (-0.00), not when it became a plain 0; TRUNC
+    // answers an unsigned zero.
+    const bool negative = op->sign < 0 || (wasNegative && fracLength > 0 && !truncate);
     int64_t width = intLength + (negative ? 1 : 0);
     int64_t pad = 0;
     if (before != 0) {
