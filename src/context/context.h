@@ -179,6 +179,7 @@ struct InvocationContext {
 
     uint8_t terminalBroken;
     uint8_t contextActive;
+    uint8_t dialectRequested;     // NREXX_OPTIONS asks for the extended dialect
 
     // Arithmetic work fields.
     int32_t arithmeticOperation;

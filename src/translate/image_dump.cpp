@@ -162,8 +162,8 @@ void dumpProgramImage(FILE *out, const ProgramImage *image, const ProgramImage *
             break;
         case REF_LABEL: std::fprintf(out, " -> %d", value); break;
         case REF_BUILTIN:
-            if (value >= 0 && value < BUILTIN_COUNT)
-                std::fprintf(out, " %.*s", (int)builtinTable[value].nameLength, builtinTable[value].name);
+            if (value >= 0 && value < BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT)
+                std::fprintf(out, " %.*s", (int)builtinRow(value).nameLength, builtinRow(value).name);
             break;
         case REF_SYSTEM_BUILTIN:
             if (value >= 0 && value < SYSTEM_FUNCTION_COUNT)

@@ -477,6 +477,8 @@ void translateAll(InvocationContext *ctx, TranslationState *ts, ProgramImage *im
     while (translateClause(ctx, ts, 0) != CLAUSE_STOPPED) {
     }
     emit(ctx, ts, CL_EOF, ts->clauseLine);
+    ts->builder.dialect = (uint16_t)((ts->scanner.extended ? IMAGE_DIALECT_EXTENDED : 0) |
+                                     (ctx->dialectRequested ? IMAGE_DIALECT_REQUESTED : 0));
     finishImage(ctx, &ts->builder, ts->scanner.lineCounter, image);
 }
 
@@ -508,6 +510,7 @@ void translateProgram(InvocationContext *ctx, SourceText *source, ProgramImage *
     ts->source = source;
     LineReader reader{sourceLine, source};
     scannerInit(ctx, &ts->scanner, reader, 0);
+    scannerSetExtended(&ts->scanner, ctx->dialectRequested);
     ts->clauseLine = 1;
     imageBuildStart(ctx, &ts->builder, false);
     translateAll(ctx, ts, image);
@@ -529,10 +532,17 @@ void translateSecondary(InvocationContext *ctx, const char *text, size_t length,
     scannerInit(ctx, &ts->scanner, reader, line - 1);
     ts->clauseLine = line;
     ts->scanner.etmode = ctx->r.etmode;
+    scannerSetExtended(&ts->scanner, program && program->tokens ? (imageDialect(program->tokens) & IMAGE_DIALECT_EXTENDED) != 0
+                                                                 : ctx->dialectRequested);
     ts->builder.labelImage = program;
     imageBuildStart(ctx, &ts->builder, true);
     translateAll(ctx, ts, image);
     endTranslation(ctx, ts);
+}
+
+void setTranslationExtended(InvocationContext *ctx) {
+    TranslationState *ts = ctx->translation;
+    if (ts && ts->mode == TRANSLATE_PROGRAM && ts->clauseStart == 1) scannerSetExtended(&ts->scanner, true);
 }
 
 void setTranslationEtmode(InvocationContext *ctx, bool on) {

@@ -6,6 +6,7 @@
 #include "context/context.h"
 #include "translate/translator.h"
 #include "translate/translator_internal.h"
+#include "translate/dialect.h"
 
 namespace {
 
@@ -369,6 +370,7 @@ void translateOptions(InvocationContext *ctx, TranslationState *ts) {
     if (t.code == TK_STRING && atClauseEnd(peek(ctx, ts))) {
         if (t.length == 6 && memcmp(t.text, "ETMODE", 6) == 0) setTranslationEtmode(ctx, true);
         else if (t.length == 8 && memcmp(t.text, "NOETMODE", 8) == 0) setTranslationEtmode(ctx, false);
+        if (hasExtendedWord(t.text, t.length)) setTranslationExtended(ctx);
         layOperand(ctx, ts, t);
         advance(ctx, ts);
         return;
