@@ -24,8 +24,3 @@ bool extendedDialectRequested() {
     const char *options = platformGetEnvironment("NREXX_OPTIONS");
     return options && hasExtendedWord(options, (int32_t)std::strlen(options));
 }
-
-bool extendedDialect(const InvocationContext *ctx) {
-    const uint8_t *tokens = ctx->p.mainImage.tokens;
-    return tokens && (imageDialect(tokens) & IMAGE_DIALECT_EXTENDED);
-}

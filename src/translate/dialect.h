@@ -12,8 +12,5 @@ struct InvocationContext;
 // Whether NREXX_OPTIONS holds the word EXTENDED (any case).
 bool extendedDialectRequested();
 
-// Whether the running program was translated in the extended dialect.
-bool extendedDialect(const InvocationContext *ctx);
-
 // Whether a text holds the word EXTENDED (any case) among blank-separated words.
 bool hasExtendedWord(const char *text, int32_t length);

@@ -198,6 +198,7 @@ void obtainImageOfKind(InvocationContext *ctx, ProgramSourceKind kind, const cha
     if (!currentImage(ctx, kind, fileName, true, image)) translateAndStore(ctx, kind, fileName, image);
     ctx->p.mainImage.tokens = image->tokens;
     ctx->p.mainImage.literals = image->literals;
+    ctx->p.extendedDialect = (imageDialect(image->tokens) & IMAGE_DIALECT_EXTENDED) != 0;
     ctx->p.variableNames = image->variables;
 }
 
