@@ -526,6 +526,15 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
             parseInstruction(ctx, code == CL_PARSE_UPPER, source);
             break;
         }
+        case CL_PARSE_LOWER:
+        case CL_PARSE_CASELESS:
+        case CL_PARSE_UPPER_CASELESS:
+        case CL_PARSE_LOWER_CASELESS: {
+            int source = cellCodeAt(ctx->r.currentCell);
+            ctx->r.currentCell += CELL;
+            parseInstructionCased(ctx, parseHeadCase(code), parseHeadCaseless(code), source);
+            break;
+        }
         case KW_PULL:
             parseInstruction(ctx, true, KW_PULL);
             break;

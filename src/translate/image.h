@@ -194,7 +194,23 @@ constexpr uint16_t REF_EXTERNAL = 203;        // value 0
 constexpr uint16_t CL_ERROR = 204;            // pair: line, error number
 constexpr uint16_t CL_THEN_END = 205;
 constexpr uint16_t CL_ELSE_END = 206;
-constexpr uint16_t CELL_CODE_LIMIT = 207;     // every code is below this
+// PARSE heads of the extended dialect: LOWER, and CASELESS matching.
+constexpr uint16_t CL_PARSE_LOWER = 207;
+constexpr uint16_t CL_PARSE_CASELESS = 208;
+constexpr uint16_t CL_PARSE_UPPER_CASELESS = 209;
+constexpr uint16_t CL_PARSE_LOWER_CASELESS = 210;
+constexpr uint16_t CELL_CODE_LIMIT = 211;     // every code is below this
+
+// The case rule of a PARSE head: 1 upper, 2 lower, 0 neither; and whether
+// its patterns match without regard to case.
+inline int parseHeadCase(int code) {
+    return code == CL_PARSE_UPPER || code == CL_PARSE_UPPER_CASELESS ? 1
+           : code == CL_PARSE_LOWER || code == CL_PARSE_LOWER_CASELESS ? 2 : 0;
+}
+inline bool parseHeadCaseless(int code) {
+    return code == CL_PARSE_CASELESS || code == CL_PARSE_UPPER_CASELESS || code == CL_PARSE_LOWER_CASELESS;
+}
+inline bool isParseHead(int code) { return code == KW_PARSE || code == CL_PARSE_UPPER || (code >= CL_PARSE_LOWER && code <= CL_PARSE_LOWER_CASELESS); }
 
 // Rows of the two function tables that resolved references may name.
 constexpr int32_t IMAGE_BUILTIN_ROWS = 79;

@@ -62,6 +62,7 @@ struct KindTable {
         kind[CL_ERROR] = K_ERROR_PAIR;
         kind[CL_THEN_END] = K_PLAIN;
         kind[CL_ELSE_END] = K_PLAIN;
+        for (int c = CL_PARSE_LOWER; c <= CL_PARSE_LOWER_CASELESS; c++) kind[c] = K_PLAIN;
     }
 };
 constexpr KindTable kinds;
