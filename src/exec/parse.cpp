@@ -318,9 +318,13 @@ StringRef routineArgument(InvocationContext *ctx, int32_t i) {
     return emptyString;
 }
 
-StringRef versionString() {
+// The version text; in the extended dialect a last word says so.
+StringRef versionString(bool extended) {
     static StringBlock block = {(char *)nrexxVersionText, (char *)nrexxVersionText + 24, SHARE_STATIC, 24};
-    return StringRef{&block, block.dataStart};
+    static char extendedText[] = "REXXTEV 4.00 24 Oct 1997 EXTENDED";
+    static StringBlock extendedBlock = {extendedText, extendedText + sizeof extendedText - 1, SHARE_STATIC,
+                                        (uint32_t)(sizeof extendedText - 1)};
+    return extended ? StringRef{&extendedBlock, extendedText} : StringRef{&block, block.dataStart};
 }
 
 }  // namespace
@@ -347,7 +351,7 @@ void parseInstructionCased(InvocationContext *ctx, int caseRule, bool caseless, 
         if (codeAt(cell) == KW_WITH) cell += CELL_BYTES;
         break;
     case KW_VERSION:
-        source = versionString();
+        source = versionString(extendedDialect(ctx));
         break;
     case KW_SOURCE:
         source = ctx->p.sourceString.isNoValue() ? emptyString : ctx->p.sourceString;
