@@ -29,6 +29,8 @@ void usage(FILE *to) {
                  "options:\n"
                  "  -e source     run the REXX source text given on the command line\n"
                  "  -t            translate the program only; do not run it\n"
+                 "  -x, --dialect=extended\n"
+                 "                accept constructs of other classic dialects (see nrexx(1))\n"
                  "  -v, --version print the version and exit\n"
                  "  -h, --help    print this help and exit\n"
                  "The arguments are passed to the program as one string, joined by blanks.\n");
@@ -106,6 +108,16 @@ int main(int argc, char **argv) {
         }
         if (std::strcmp(a, "-t") == 0) {
             translateOnly = true;
+        } else if (std::strcmp(a, "-x") == 0 || std::strcmp(a, "--dialect=extended") == 0) {
+            // The library reads the switch from NREXX_OPTIONS, as for any host.
+            const char *options = std::getenv("NREXX_OPTIONS");
+            std::string value = options && *options ? std::string(options) + " EXTENDED" : std::string("EXTENDED");
+            setenv("NREXX_OPTIONS", value.c_str(), 1);
+        } else if (std::strncmp(a, "--dialect=", 10) == 0 && std::strcmp(a + 10, "standard") != 0) {
+            std::fprintf(stderr, "nrexx: unknown dialect %s (extended or standard)\n", a + 10);
+            return EXIT_SETUP;
+        } else if (std::strcmp(a, "--dialect=standard") == 0) {
+            unsetenv("NREXX_OPTIONS");
         } else if (std::strcmp(a, "-e") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "nrexx: -e needs the source text\n");

@@ -3,6 +3,7 @@
 #include "nrexx.h"
 #include "api/breaks.h"
 #include "api/invocation.h"
+#include "translate/dialect.h"
 #include "platform/nls.h"
 #include "platform/output.h"
 #include "arith/arith.h"
@@ -154,6 +155,7 @@ bool runInvocation(InvocationContext *ctx, StartState *s) {
     ctx->r.currentEnvironment = noValue;
     ctx->r.previousEnvironment = noValue;
     ctx->callerEnvironmentName = s->envname;
+    ctx->dialectRequested = extendedDialectRequested();
 
     ctx->r.recoveryPoint = &s->recovery;
     int v = setRecovery(s->recovery);

@@ -262,7 +262,7 @@ NREXX_BUILTIN(builtinDatatype) {
         yes = isNumber(ctx, s);
         break;
     case 'S':
-        yes = classifySymbol(s.start, s.length()) != SYMBOL_NONE;
+        yes = classifySymbolIn(s.start, s.length(), extendedDialect(ctx)) != SYMBOL_NONE;
         break;
     case 'U':
         yes = allChars(s, isUpper);

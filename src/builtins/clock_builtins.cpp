@@ -19,7 +19,11 @@ static ClockSource clockSource = nullptr;
 
 void setClockSource(ClockSource source) { clockSource = source; }
 
-static inline bool leapYear(int y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+bool leapYear(int y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+int dayOfYear(int year, int month, int day) {
+    return day + MONTH_STARTS[(month - 1) % 12] + (month > 2 && leapYear(year));
+}
 
 void takeClockSnapshot(InvocationContext *ctx) {
     if (ctx->r.clauseTimeStamp != 0) return;
@@ -36,7 +40,7 @@ void takeClockSnapshot(InvocationContext *ctx) {
     s.month = (int16_t)now.month;
     s.year = (int16_t)now.year;
     s.weekday = (int16_t)now.weekday;
-    s.dayOfYear = (int16_t)(now.day + MONTH_STARTS[(now.month - 1) % 12] + (now.month > 2 && leapYear(now.year)));
+    s.dayOfYear = (int16_t)dayOfYear(now.year, now.month, now.day);
     s.timezone = 0;
     ctx->r.clauseTimeStamp = now.epochMicroseconds ? now.epochMicroseconds : 1;
     ctx->r.elapsedClockView = ctx->r.elapsedClockStart;
@@ -54,37 +58,37 @@ static StringRef formatted(InvocationContext *ctx, const char *fmt, ...) {
     return copyResult(ctx, buf, (size_t)n);
 }
 
-NREXX_BUILTIN(builtinDate) {
-    char option = optionArg(ctx, argCount, args, 0, 'N');
-    takeClockSnapshot(ctx);
-    const DateTimeSnapshot &s = ctx->r.timeSnapshot;
+StringRef formatDate(InvocationContext *ctx, char option, const DateTimeSnapshot &s) {
     int yy = s.year % 100;
     switch (option) {
     case 'N':
-        *result = formatted(ctx, "%d %.3s %d", s.day, MONTH_NAMES[s.month - 1], s.year);
-        return;
+        return formatted(ctx, "%d %.3s %d", s.day, MONTH_NAMES[s.month - 1], s.year);
     case 'B': {
         int64_t y = s.year - 1;
-        *result = countResult(ctx, (uint64_t)(y * 365 + y / 4 - y / 100 + y / 400 + s.dayOfYear - 1));
-        return;
+        return countResult(ctx, (uint64_t)(y * 365 + y / 4 - y / 100 + y / 400 + s.dayOfYear - 1));
     }
-    case 'D': *result = countResult(ctx, (uint64_t)s.dayOfYear); return;
-    case 'E': *result = formatted(ctx, "%02d/%02d/%02d", s.day, s.month, yy); return;
+    case 'D': return countResult(ctx, (uint64_t)s.dayOfYear);
+    case 'E': return formatted(ctx, "%02d/%02d/%02d", s.day, s.month, yy);
     case 'L': {
         char name[128];
         size_t len = 0;
         if (!platformGetMessageText(101 + s.month, name, sizeof name, &len))
             std::snprintf(name, sizeof name, "REX.MSG_file_not_found");
-        *result = formatted(ctx, "%d %s %d", s.day, name, s.year);
-        return;
+        return formatted(ctx, "%d %s %d", s.day, name, s.year);
     }
-    case 'M': *result = formatted(ctx, "%s", MONTH_NAMES[s.month - 1]); return;
-    case 'O': *result = formatted(ctx, "%02d/%02d/%02d", yy, s.month, s.day); return;
-    case 'S': *result = formatted(ctx, "%d%02d%02d", s.year, s.month, s.day); return;
-    case 'U': *result = formatted(ctx, "%02d/%02d/%02d", s.month, s.day, yy); return;
-    case 'W': *result = formatted(ctx, "%s", DAY_NAMES[s.weekday % 7]); return;
+    case 'M': return formatted(ctx, "%s", MONTH_NAMES[s.month - 1]);
+    case 'O': return formatted(ctx, "%02d/%02d/%02d", yy, s.month, s.day);
+    case 'S': return formatted(ctx, "%d%02d%02d", s.year, s.month, s.day);
+    case 'U': return formatted(ctx, "%02d/%02d/%02d", s.month, s.day, yy);
+    case 'W': return formatted(ctx, "%s", DAY_NAMES[s.weekday % 7]);
     default: optionError(ctx);
     }
+}
+
+NREXX_BUILTIN(builtinDate) {
+    char option = optionArg(ctx, argCount, args, 0, 'N');
+    takeClockSnapshot(ctx);
+    *result = formatDate(ctx, option, ctx->r.timeSnapshot);
 }
 
 static void resetElapsedClock(InvocationContext *ctx) {
@@ -130,30 +134,32 @@ static StringRef elapsedTime(InvocationContext *ctx) {
     return formatted(ctx, "%lu.%06lu", (unsigned long)total, (unsigned long)micro);
 }
 
+StringRef formatTime(InvocationContext *ctx, char option, const DateTimeSnapshot &s) {
+    switch (option) {
+    case 'N': return formatted(ctx, "%02d:%02d:%02d", s.hours, s.minutes, s.seconds);
+    case 'C': {
+        int h = s.hours == 0 || s.hours == 12 ? 12 : s.hours > 12 ? s.hours - 12 : s.hours;
+        return formatted(ctx, "%d:%02d%s", h, s.minutes, s.hours < 12 ? "am" : "pm");
+    }
+    case 'H': return countResult(ctx, (uint64_t)s.hours);
+    case 'L':
+        return formatted(ctx, "%02d:%02d:%02d.%06lu", s.hours, s.minutes, s.seconds, (unsigned long)s.microseconds);
+    case 'M': return countResult(ctx, (uint64_t)(s.hours * 60 + s.minutes));
+    case 'S': return countResult(ctx, (uint64_t)secondsOfDay(s));
+    default: optionError(ctx);
+    }
+}
+
 NREXX_BUILTIN(builtinTime) {
     char option = optionArg(ctx, argCount, args, 0, 'N');
     takeClockSnapshot(ctx);
-    const DateTimeSnapshot &s = ctx->r.timeSnapshot;
-    switch (option) {
-    case 'N': *result = formatted(ctx, "%02d:%02d:%02d", s.hours, s.minutes, s.seconds); return;
-    case 'C': {
-        int h = s.hours == 0 || s.hours == 12 ? 12 : s.hours > 12 ? s.hours - 12 : s.hours;
-        *result = formatted(ctx, "%d:%02d%s", h, s.minutes, s.hours < 12 ? "am" : "pm");
-        return;
-    }
-    case 'E': *result = elapsedTime(ctx); return;
-    case 'H': *result = countResult(ctx, (uint64_t)s.hours); return;
-    case 'L':
-        *result = formatted(ctx, "%02d:%02d:%02d.%06lu", s.hours, s.minutes, s.seconds, (unsigned long)s.microseconds);
-        return;
-    case 'M': *result = countResult(ctx, (uint64_t)(s.hours * 60 + s.minutes)); return;
-    case 'R': {
+    if (option == 'E') {
+        *result = elapsedTime(ctx);
+    } else if (option == 'R') {
         StringRef r = elapsedTime(ctx);
         ctx->r.elapsedClockStart = ctx->r.timeSnapshot;
         *result = r;
-        return;
-    }
-    case 'S': *result = countResult(ctx, (uint64_t)secondsOfDay(s)); return;
-    default: optionError(ctx);
+    } else {
+        *result = formatTime(ctx, option, ctx->r.timeSnapshot);
     }
 }

@@ -50,3 +50,12 @@ NREXX_BUILTIN(builtinSourceline);
 // Clock.
 NREXX_BUILTIN(builtinDate);
 NREXX_BUILTIN(builtinTime);
+
+// Functions of the extended dialect.
+NREXX_BUILTIN(builtinChangestr);
+NREXX_BUILTIN(builtinCountstr);
+NREXX_BUILTIN(builtinJustify);
+NREXX_BUILTIN(builtinLinesize);
+NREXX_BUILTIN(builtinLowerUpper);
+NREXX_BUILTIN(builtinDateConversion);
+NREXX_BUILTIN(builtinTimeConversion);

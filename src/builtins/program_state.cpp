@@ -97,7 +97,7 @@ static char *upperName(InvocationContext *ctx, StringRef name) {
 NREXX_BUILTIN(builtinSymbol) {
     StringRef name = requiredArg(ctx, argCount, args, 0);
     size_t n = name.length();
-    int kind = classifySymbol(name.start, n);
+    int kind = classifySymbolIn(name.start, n, extendedDialect(ctx));
     if (kind == SYMBOL_NONE) {
         *result = wordBad;
         return;
@@ -121,7 +121,7 @@ NREXX_BUILTIN(builtinValue) {
     StringRef name = requiredArg(ctx, argCount, args, 0);
     size_t n = name.length();
     if (n == 0) raiseError(ctx, 40);
-    int kind = classifySymbol(name.start, n);
+    int kind = classifySymbolIn(name.start, n, extendedDialect(ctx));
     if (kind == SYMBOL_NONE) raiseError(ctx, 40);
     bool assign = argGiven(argCount, args, 1);
     char *upper = upperName(ctx, name);

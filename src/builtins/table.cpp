@@ -8,6 +8,7 @@
 #include "trace/trace.h"
 #include "streams/stream_builtins.h"
 #include "errors/raise.h"
+#include "translate/image.h"
 
 #define ROW(handler, name, lo, hi) {handler, name, sizeof(name) - 1, lo, hi}
 
@@ -94,6 +95,19 @@ const BuiltinRow builtinTable[BUILTIN_COUNT] = {
     ROW(builtinXrange, "XRANGE", 0, 2),
 };
 
+// Sorted as builtinTable.
+const BuiltinRow extendedBuiltinTable[EXTENDED_BUILTIN_COUNT] = {
+    ROW(builtinChangestr, "CHANGESTR", 3, 3),
+    ROW(builtinCountstr, "COUNTSTR", 2, 2),
+    ROW(builtinDateConversion, "DATE", 0, 3),
+    ROW(builtinJustify, "JUSTIFY", 2, 3),
+    ROW(builtinLinesize, "LINESIZE", 0, 0),
+    ROW(builtinLowerUpper, "LOWER", 1, 3),
+    ROW(builtinTimeConversion, "TIME", 0, 3),
+    ROW(builtinLowerUpper, "UPPER", 1, 3),
+};
+static_assert(EXTENDED_BUILTIN_COUNT <= IMAGE_EXTENDED_ROWS);
+
 // Binary search: first bytes decide, then the common prefix, then the length.
 int32_t findTableRow(const BuiltinRow *table, int32_t count, const char *name, size_t length) {
     if (length == 0) return -1;
@@ -122,11 +136,23 @@ int32_t findTableRow(const BuiltinRow *table, int32_t count, const char *name, s
 
 int32_t findBuiltin(const char *name, size_t length) { return findTableRow(builtinTable, BUILTIN_COUNT, name, length); }
 
+int32_t findBuiltinIn(const char *name, size_t length, bool extended) {
+    if (extended) {
+        int32_t row = findTableRow(extendedBuiltinTable, EXTENDED_BUILTIN_COUNT, name, length);
+        if (row >= 0) return BUILTIN_COUNT + row;
+    }
+    return findBuiltin(name, length);
+}
+
+const BuiltinRow &builtinRow(int32_t row) {
+    return row < BUILTIN_COUNT ? builtinTable[row] : extendedBuiltinTable[row - BUILTIN_COUNT];
+}
+
 void callTableRow(InvocationContext *ctx, const BuiltinRow &r, int32_t argCount, StringRef *args, StringRef *result) {
     if (argCount < r.minArgs || argCount > r.maxArgs) raiseError(ctx, 40);
     r.handler(ctx, r.name, argCount, args, result);
 }
 
 void callBuiltin(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args, StringRef *result) {
-    callTableRow(ctx, builtinTable[row], argCount, args, result);
+    callTableRow(ctx, builtinRow(row), argCount, args, result);
 }

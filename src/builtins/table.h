@@ -44,9 +44,19 @@ constexpr int32_t MAX_CALL_ARGUMENTS = 20;
 
 extern const BuiltinRow builtinTable[BUILTIN_COUNT];
 
+// Functions of the extended dialect: rows BUILTIN_COUNT and on. DATE and
+// TIME appear again with the conversion forms and take the place of the
+// standard rows in that dialect.
+constexpr int32_t EXTENDED_BUILTIN_COUNT = 8;
+extern const BuiltinRow extendedBuiltinTable[EXTENDED_BUILTIN_COUNT];
+
 // Row number of the built-in with exactly this name (bytes compared as given,
 // so a lower-case name never matches), or -1.
 int32_t findBuiltin(const char *name, size_t length);
+// The same, with the extended dialect's functions when extended is set.
+int32_t findBuiltinIn(const char *name, size_t length, bool extended);
+// The row of a row number of either table.
+const BuiltinRow &builtinRow(int32_t row);
 inline int32_t builtinLookup(const char *name, size_t length) { return findBuiltin(name, length); }
 
 // Row of a name in a sorted table of rows (this one or the system

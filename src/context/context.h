@@ -123,6 +123,7 @@ struct ProgramState {
     VariableEntry *levelVariables;
     PoolIndex *variableIndex;     // name lookup in the VariableBuffer, built on first use
     NamedIndex *namedIndex;       // named (run-time) variable entries, built on first use
+    uint8_t extendedDialect;      // the program was translated in the extended dialect
 };
 
 struct InvocationContext {
@@ -179,6 +180,7 @@ struct InvocationContext {
 
     uint8_t terminalBroken;
     uint8_t contextActive;
+    uint8_t dialectRequested;     // NREXX_OPTIONS asks for the extended dialect
 
     // Arithmetic work fields.
     int32_t arithmeticOperation;
@@ -244,6 +246,9 @@ struct InvocationContext {
     alignas(8) uint8_t operandStackArea[27 * sizeof(StringRef)];
     alignas(8) uint8_t operatorStackArea[27 * sizeof(int32_t)];
 };
+
+// Whether the running program was translated in the extended dialect.
+inline bool extendedDialect(const InvocationContext *ctx) { return ctx->p.extendedDialect != 0; }
 
 // Storage finds its group at the start of the context.
 static_assert(std::is_standard_layout_v<InvocationContext> && offsetof(InvocationContext, storage) == 0);

@@ -588,7 +588,7 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
         callInternalRoutine(ctx, target, callType, count, block->args, &result);
         break;
     case REF_BUILTIN:
-        if (target < 0 || target >= BUILTIN_COUNT) raiseError(ctx, 43);
+        if (target < 0 || target >= BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) raiseError(ctx, 43);
         callBuiltin(ctx, target, count, block->args, &result);
         break;
     case REF_SYSTEM_BUILTIN:

@@ -1158,11 +1158,13 @@ void exposeVariable(InvocationContext *ctx) {
 
 // ==== Names given as strings =========================================================================
 
-int classifySymbol(const char *name, size_t length) {
+int classifySymbol(const char *name, size_t length) { return classifySymbolIn(name, length, false); }
+
+int classifySymbolIn(const char *name, size_t length, bool extended) {
     if (length == 0 || length > (size_t)MAX_DERIVED_NAME) return SYMBOL_NONE;
-    auto symbolChar = [](unsigned char c) {
+    auto symbolChar = [extended](unsigned char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-               c == '!' || c == '?' || c == '_';
+               c == '!' || c == '?' || c == '_' || (extended && (c == '@' || c == '#' || c == '$'));
     };
     size_t i = 0;
     int periods = 0;
@@ -1300,7 +1302,7 @@ namespace {
 
 // Kind of one word of a DROP or EXPOSE list (errors 20 and 31).
 int listWordKind(InvocationContext *ctx, StringRef list, const char *w, size_t n) {
-    int kind = classifySymbol(w, n);
+    int kind = classifySymbolIn(w, n, extendedDialect(ctx));
     if (kind == SYMBOL_NONE) {
         releaseTemp(ctx, list);
         raiseError(ctx, 20);

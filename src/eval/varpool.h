@@ -124,6 +124,8 @@ void leaveProcedureLevel(InvocationContext *ctx);
 
 // --- Names given as strings -------------------------------------------------
 int classifySymbol(const char *name, size_t length);
+// The same, with "@", "#" and "$" taken as letters when extended is set.
+int classifySymbolIn(const char *name, size_t length, bool extended);
 // False when the derived name is too long (the caller raises error 30 or
 // reports it). kind is classifySymbol's result for the name.
 bool lookupByName(InvocationContext *ctx, const char *name, size_t length, bool create,

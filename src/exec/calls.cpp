@@ -59,7 +59,7 @@ static void appendPending(RoutineState *r, PendingCondition *list) {
 
 void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int topLevel,
                  int32_t callType, int32_t argCount, StringRef *args) {
-    if (ctx->r.nestingDepth >= MAX_NESTING || platformStackNearlyFull()) raiseError(ctx, 11);
+    if (nestingExhausted(ctx)) raiseError(ctx, 11);
     ActivationRecord *record = nullptr;
     if (!topLevel) {
         record = (ActivationRecord *)ctx->spareActivation;

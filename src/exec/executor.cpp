@@ -1,6 +1,7 @@
 // The clause loop: per-clause checks, dispatch on the clause code, and the
 // instructions that are not structures, calls or conditions.
 #include "exec/executor.h"
+#include "platform/process.h"
 #include "context/context.h"
 #include "arith/arith.h"
 #include "builtins/dbcs.h"
@@ -24,8 +25,14 @@
 
 constexpr ptrdiff_t CELL = CELL_BYTES;  // one cell, as a pointer step
 
+bool nestingExhausted(const InvocationContext *ctx) {
+    if (ctx->r.nestingDepth >= MAX_NESTING && (!extendedDialect(ctx) || ctx->r.nestingDepth >= INT32_MAX - 1))
+        return true;
+    return platformStackNearlyFull();
+}
+
 void enterNesting(InvocationContext *ctx) {
-    if (ctx->r.nestingDepth >= MAX_NESTING) raiseError(ctx, 11);
+    if (nestingExhausted(ctx)) raiseError(ctx, 11);
     ctx->r.nestingDepth++;
 }
 
@@ -517,6 +524,15 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
             int source = cellCodeAt(ctx->r.currentCell);
             ctx->r.currentCell += CELL;
             parseInstruction(ctx, code == CL_PARSE_UPPER, source);
+            break;
+        }
+        case CL_PARSE_LOWER:
+        case CL_PARSE_CASELESS:
+        case CL_PARSE_UPPER_CASELESS:
+        case CL_PARSE_LOWER_CASELESS: {
+            int source = cellCodeAt(ctx->r.currentCell);
+            ctx->r.currentCell += CELL;
+            parseInstructionCased(ctx, parseHeadCase(code), parseHeadCaseless(code), source);
             break;
         }
         case KW_PULL:

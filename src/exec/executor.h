@@ -28,5 +28,9 @@ constexpr int32_t MAX_NESTING = 101;
 // Run clauses from ctx->r.currentCell until the body ends; returns the exit code.
 int executeClauses(InvocationContext *ctx, int bodyKind);
 
+// Whether one more level of nesting is refused (error 11): beyond
+// MAX_NESTING, or in the extended dialect only when the C stack runs short.
+bool nestingExhausted(const InvocationContext *ctx);
+
 // Raise nestingDepth by one; error 11 beyond MAX_NESTING.
 void enterNesting(InvocationContext *ctx);

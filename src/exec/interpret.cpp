@@ -45,7 +45,7 @@ int executeInterpret(InvocationContext *ctx, bool traced) {
     InterpretSave save = {ctx->r.image, ctx->r.traceIndent, ctx->r.nestingDepth, ctx->r.currentCell,
                           ctx->r.currentClause, ctx->r.loopStack, ctx->r.recoveryPoint};
     ctx->r.traceIndent++;
-    if (ctx->r.nestingDepth >= MAX_NESTING || platformStackNearlyFull()) {
+    if (nestingExhausted(ctx)) {
         ctx->r.traceIndent--;
         raiseError(ctx, 11);
     }

@@ -31,6 +31,7 @@ struct Segment {
     const char *nextStart;
     const char *relativeBase;  // null when no string pattern precedes
     const DbcsLeads *dbcs;     // under EXMODE: positions count characters
+    bool caseless;             // string patterns match regardless of case
 };
 
 inline uint16_t codeAt(const uint8_t *cell) { return cellCodeAt(cell); }
@@ -103,6 +104,19 @@ const char *mixedMove(const DbcsLeads *t, const Segment &seg, const char *base, 
     if (sign == 0) return n == 0 ? seg.start : dbcsSkipChars(t, seg.start, seg.end, (uint64_t)n - 1, nullptr);
     uint64_t index = dbcsCountChars(t, seg.start, base);
     return index <= (uint64_t)n ? seg.start : dbcsSkipChars(t, seg.start, seg.end, index - (uint64_t)n, nullptr);
+}
+
+inline char foldCase(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 32) : c; }
+
+// The first match of t at or after from, letters compared without case.
+const char *findTextCaseless(const char *from, const char *end, const char *t, size_t n) {
+    if ((size_t)(end - from) < n) return nullptr;
+    for (const char *p = from, *last = end - n; p <= last; ++p) {
+        size_t k = 0;
+        while (k < n && foldCase(p[k]) == foldCase(t[k])) k++;
+        if (k == n) return p;
+    }
+    return nullptr;
 }
 
 const char *findText(const char *from, const char *end, const char *t, size_t n) {
@@ -247,8 +261,9 @@ const uint8_t *parseSegment(InvocationContext *ctx, Segment &seg, const uint8_t 
             if (tn == 0 || piecePos >= seg.end) {
                 seg.matchStart = seg.nextStart = seg.end;
             } else {
-                const char *found = seg.dbcs ? findMixedText(seg.dbcs, piecePos, seg.end, t, tn)
-                                             : findText(piecePos, seg.end, t, tn);
+                const char *found = seg.dbcs       ? findMixedText(seg.dbcs, piecePos, seg.end, t, tn)
+                                    : seg.caseless ? findTextCaseless(piecePos, seg.end, t, tn)
+                                                   : findText(piecePos, seg.end, t, tn);
                 if (found) {
                     seg.matchStart = found;
                     seg.nextStart = found + tn;
@@ -287,20 +302,39 @@ StringRef upperSource(InvocationContext *ctx, StringRef s, bool fresh, const Dbc
     return s;
 }
 
+// Lower-case the source (A-Z only), as upperSource does the other way.
+StringRef lowerSource(InvocationContext *ctx, StringRef s, bool fresh) {
+    size_t n = s.length();
+    if (n == 0) return s;
+    if (!fresh || s.block->shareCount != 0) s = stringFromBytes(ctx, s.start, n);
+    for (char *p = s.start, *e = s.block->dataEnd; p < e; ++p)
+        if (*p >= 'A' && *p <= 'Z') *p = (char)(*p + 32);
+    return s;
+}
+
 StringRef routineArgument(InvocationContext *ctx, int32_t i) {
     if (i < ctx->r.routineArgumentCount && !ctx->r.routineArguments[i].isNoValue())
         return ctx->r.routineArguments[i];
     return emptyString;
 }
 
-StringRef versionString() {
+// The version text; in the extended dialect a last word says so.
+StringRef versionString(bool extended) {
     static StringBlock block = {(char *)nrexxVersionText, (char *)nrexxVersionText + 24, SHARE_STATIC, 24};
-    return StringRef{&block, block.dataStart};
+    static char extendedText[] = "REXXTEV 4.00 24 Oct 1997 EXTENDED";
+    static StringBlock extendedBlock = {extendedText, extendedText + sizeof extendedText - 1, SHARE_STATIC,
+                                        (uint32_t)(sizeof extendedText - 1)};
+    return extended ? StringRef{&extendedBlock, extendedText} : StringRef{&block, block.dataStart};
 }
 
 }  // namespace
 
 void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
+    parseInstructionCased(ctx, upper ? 1 : 0, false, sourceKeyword);
+}
+
+void parseInstructionCased(InvocationContext *ctx, int caseRule, bool caseless, int sourceKeyword) {
+    const bool upper = caseRule == 1;
     const uint8_t *cell = ctx->r.currentCell;
     StringRef source;
     switch (sourceKeyword) {
@@ -317,7 +351,7 @@ void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
         if (codeAt(cell) == KW_WITH) cell += CELL_BYTES;
         break;
     case KW_VERSION:
-        source = versionString();
+        source = versionString(extendedDialect(ctx));
         break;
     case KW_SOURCE:
         source = ctx->p.sourceString.isNoValue() ? emptyString : ctx->p.sourceString;
@@ -363,9 +397,11 @@ void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
     for (;;) {
         if (dbcs) requireMixed(ctx, dbcs, source);
         if (upper) source = upperSource(ctx, source, fresh, dbcs);
+        else if (caseRule == 2) source = lowerSource(ctx, source, fresh);
         stringShare(source);
         Segment seg;
         seg.dbcs = dbcs;
+        seg.caseless = caseless;
         seg.source = source;
         seg.start = source.start;
         seg.end = source.start + source.length();

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include "platform/process.h"
 
@@ -235,6 +236,12 @@ PlatformHandleType platformHandleType(int handle) {
 
 bool platformIsTerminal(int handle) {
     return isatty(handle) == 1;
+}
+
+int platformTerminalColumns(int handle) {
+    struct winsize w;
+    if (ioctl(handle, TIOCGWINSZ, &w) != 0) return 0;
+    return w.ws_col;
 }
 
 bool platformDeleteFile(const char *name) {

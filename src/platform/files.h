@@ -80,5 +80,7 @@ enum PlatformHandleType : int {
 };
 PlatformHandleType platformHandleType(int handle);
 bool platformIsTerminal(int handle);
+// Columns of the terminal on handle, 0 when it is not a terminal.
+int platformTerminalColumns(int handle);
 
 bool platformDeleteFile(const char *name);

@@ -7,6 +7,7 @@
 #include "exec/terminal.h"
 #include "trace/trace.h"
 #include "translate/image.h"
+#include "exec/executor.h"
 
 namespace {
 
@@ -35,7 +36,10 @@ bool isLeadByte(const InvocationContext *ctx, unsigned char c) {
 }
 
 int32_t indentOf(const InvocationContext *ctx, int extra) {
-    int32_t n = 2 * ctx->r.traceIndent + extra;
+    // Nesting deeper than the standard limit (the extended dialect) does not
+    // widen the lines further.
+    int32_t depth = ctx->r.traceIndent < MAX_NESTING ? ctx->r.traceIndent : MAX_NESTING;
+    int32_t n = 2 * depth + extra;
     return n < 0 ? 0 : n;
 }
 

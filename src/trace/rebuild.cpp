@@ -85,6 +85,7 @@ void putCellText(InvocationContext *ctx, TextBuffer *b, const uint8_t *cell) {
 bool startsClause(int code) {
     return (code >= 1 && code <= 7) || (code >= 9 && code <= 27) || (code >= 150 && code <= 153) ||
            (code >= 156 && code <= 161) || (code >= 163 && code <= 194) || code == 205 || code == 206 ||
+           (code >= CL_PARSE_LOWER && code <= CL_PARSE_LOWER_CASELESS) ||
            code == KW_ELSE || code == KW_THEN || code == CL_ERROR;
 }
 
@@ -97,6 +98,10 @@ const char *headText(int code) {
     case CL_DO_CONTROLLED: return "Do ";
     case CL_DO_FOREVER: return "Do Forever ";
     case CL_PARSE_UPPER: return "Parse Upper ";
+    case CL_PARSE_LOWER: return "Parse Lower ";
+    case CL_PARSE_CASELESS: return "Parse Caseless ";
+    case CL_PARSE_UPPER_CASELESS: return "Parse Upper Caseless ";
+    case CL_PARSE_LOWER_CASELESS: return "Parse Lower Caseless ";
     case CL_SIGNAL_ON: return "Signal On ";
     case CL_SIGNAL_OFF: return "Signal Off ";
     case CL_SIGNAL_VALUE: return "Signal Value ";
@@ -146,7 +151,7 @@ char *rebuildClause(InvocationContext *ctx, const uint8_t *clause, size_t *lengt
         int code = cellCodeAt(c);
         if (code == CL_EOF || code == CELL_LINK) break;
         if (!first && startsClause(code)) {
-            bool belongs = ((previous == KW_PARSE || previous == CL_PARSE_UPPER) &&
+            bool belongs = (isParseHead(previous) &&
                             (code == KW_ARG || code == KW_PULL)) ||
                            (previous == KW_END && code == CL_END_NAMED);
             if (!belongs) {

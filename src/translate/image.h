@@ -194,11 +194,29 @@ constexpr uint16_t REF_EXTERNAL = 203;        // value 0
 constexpr uint16_t CL_ERROR = 204;            // pair: line, error number
 constexpr uint16_t CL_THEN_END = 205;
 constexpr uint16_t CL_ELSE_END = 206;
-constexpr uint16_t CELL_CODE_LIMIT = 207;     // every code is below this
+// PARSE heads of the extended dialect: LOWER, and CASELESS matching.
+constexpr uint16_t CL_PARSE_LOWER = 207;
+constexpr uint16_t CL_PARSE_CASELESS = 208;
+constexpr uint16_t CL_PARSE_UPPER_CASELESS = 209;
+constexpr uint16_t CL_PARSE_LOWER_CASELESS = 210;
+constexpr uint16_t CELL_CODE_LIMIT = 211;     // every code is below this
+
+// The case rule of a PARSE head: 1 upper, 2 lower, 0 neither; and whether
+// its patterns match without regard to case.
+inline int parseHeadCase(int code) {
+    return code == CL_PARSE_UPPER || code == CL_PARSE_UPPER_CASELESS ? 1
+           : code == CL_PARSE_LOWER || code == CL_PARSE_LOWER_CASELESS ? 2 : 0;
+}
+inline bool parseHeadCaseless(int code) {
+    return code == CL_PARSE_CASELESS || code == CL_PARSE_UPPER_CASELESS || code == CL_PARSE_LOWER_CASELESS;
+}
+inline bool isParseHead(int code) { return code == KW_PARSE || code == CL_PARSE_UPPER || (code >= CL_PARSE_LOWER && code <= CL_PARSE_LOWER_CASELESS); }
 
 // Rows of the two function tables that resolved references may name.
 constexpr int32_t IMAGE_BUILTIN_ROWS = 79;
 constexpr int32_t IMAGE_SYSTEM_ROWS = 10;
+// Rows after the built-ins that only the extended dialect resolves to.
+constexpr int32_t IMAGE_EXTENDED_ROWS = 8;
 
 // ---------------------------------------------------------------------------
 // Little-endian unaligned access
@@ -241,6 +259,11 @@ inline int32_t cellIndexOf(const uint8_t *tokens, const uint8_t *cell) { return 
 inline int32_t imageCellCount(const uint8_t *tokens) { return readI32(tokens + 6); }
 inline int32_t imageLineCount(const uint8_t *tokens) { return readI32(tokens + 12); }
 inline int32_t imageFirstLabel(const uint8_t *tokens) { return readI32(tokens + 18); }
+// Dialect word of the header (the code half of the cell-count word): 0 for
+// the standard language, else these bits.
+constexpr uint16_t IMAGE_DIALECT_EXTENDED = 1;   // translated in the extended dialect
+constexpr uint16_t IMAGE_DIALECT_REQUESTED = 2;  // the invocation asked for it (NREXX_OPTIONS)
+inline uint16_t imageDialect(const uint8_t *tokens) { return readU16(tokens + 10); }
 inline uint32_t tokensImageSize(int32_t cellCount) { return 6u * (uint32_t)cellCount + TOKENS_EMPTY_BYTES; }
 
 // ---------------------------------------------------------------------------
@@ -391,6 +414,7 @@ struct ImageBuilder {
     // Labels searched by references of a secondary translation: the running
     // program's image.
     const ProgramImage *labelImage;
+    uint16_t dialect;             // IMAGE_DIALECT_ bits written to the header
     // Error routine for storage failures (error 5), expected not to return;
     // null raises the error directly.
     void (*fail)(InvocationContext *ctx, int errorNumber);

@@ -383,7 +383,7 @@ void resolveReferences(InvocationContext *ctx, ImageBuilder *b) {
             int32_t row;
             if (symbol && fits && (value = labelTableFind(&labels, name, len)) != 0) {
                 resolved = REF_LABEL;
-            } else if (fits && (row = findBuiltin(name, len)) >= 0) {
+            } else if (fits && (row = findBuiltinIn(name, len, b->dialect & IMAGE_DIALECT_EXTENDED)) >= 0) {
                 resolved = REF_BUILTIN;
                 value = row;
             } else if (fits && (row = findSystemFunction(name, len)) >= 0) {
@@ -410,7 +410,7 @@ void compactImage(InvocationContext *ctx, ImageBuilder *b, int32_t lineCount, Pr
     writeI32(t, 0);
     writeU16(t + 4, CELL_LINK);
     writeI32(t + 6, b->cellCount);
-    writeU16(t + 10, 0);
+    writeU16(t + 10, b->dialect);
     writeI32(t + 12, lineCount);
     writeU16(t + 16, 0);
     writeU16(t + 22, 0);

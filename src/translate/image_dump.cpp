@@ -63,6 +63,8 @@ const CodeName CODE_NAMES[] = {
     {REF_NOT_FOUND, "REF_NOT_FOUND"}, {REF_LABEL, "REF_LABEL"}, {REF_BUILTIN, "REF_BUILTIN"},
     {REF_SYSTEM_BUILTIN, "REF_SYSTEM_BUILTIN"}, {REF_EXTERNAL, "REF_EXTERNAL"}, {CL_ERROR, "CL_ERROR"},
     {CL_THEN_END, "CL_THEN_END"}, {CL_ELSE_END, "CL_ELSE_END"},
+    {CL_PARSE_LOWER, "CL_PARSE_LOWER"}, {CL_PARSE_CASELESS, "CL_PARSE_CASELESS"},
+    {CL_PARSE_UPPER_CASELESS, "CL_PARSE_UPPER_CASELESS"}, {CL_PARSE_LOWER_CASELESS, "CL_PARSE_LOWER_CASELESS"},
 };
 
 struct NameTable {
@@ -162,8 +164,8 @@ void dumpProgramImage(FILE *out, const ProgramImage *image, const ProgramImage *
             break;
         case REF_LABEL: std::fprintf(out, " -> %d", value); break;
         case REF_BUILTIN:
-            if (value >= 0 && value < BUILTIN_COUNT)
-                std::fprintf(out, " %.*s", (int)builtinTable[value].nameLength, builtinTable[value].name);
+            if (value >= 0 && value < BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT)
+                std::fprintf(out, " %.*s", (int)builtinRow(value).nameLength, builtinRow(value).name);
             break;
         case REF_SYSTEM_BUILTIN:
             if (value >= 0 && value < SYSTEM_FUNCTION_COUNT)

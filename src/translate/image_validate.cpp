@@ -62,6 +62,7 @@ struct KindTable {
         kind[CL_ERROR] = K_ERROR_PAIR;
         kind[CL_THEN_END] = K_PLAIN;
         kind[CL_ELSE_END] = K_PLAIN;
+        for (int c = CL_PARSE_LOWER; c <= CL_PARSE_LOWER_CASELESS; c++) kind[c] = K_PLAIN;
     }
 };
 constexpr KindTable kinds;
@@ -183,7 +184,7 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
     if ((tokensSize - TOKENS_EMPTY_BYTES) % CELL_BYTES) return false;
     const int32_t n = (int32_t)((tokensSize - TOKENS_EMPTY_BYTES) / CELL_BYTES);
     if (readI32(tokens) != 0 || readU16(tokens + 4) != CELL_LINK || readI32(tokens + 6) != n ||
-        readU16(tokens + 10) != 0 || readI32(tokens + 12) < 0 || readU16(tokens + 16) != 0 ||
+        readU16(tokens + 10) > (IMAGE_DIALECT_EXTENDED | IMAGE_DIALECT_REQUESTED) || readI32(tokens + 12) < 0 || readU16(tokens + 16) != 0 ||
         readU16(tokens + 22) != 0)
         return false;
     if (cellValue(tokens, n + 1) != 0 || cellCode(tokens, n + 1) != CELL_LINK) return false;
@@ -271,7 +272,10 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
             if (!ok) break;
             switch (code) {
             case REF_LABEL: ok = inRange(value, 1, n); break;   // target checked below
-            case REF_BUILTIN: ok = inRange(value, 0, IMAGE_BUILTIN_ROWS - 1); break;
+            case REF_BUILTIN:
+                ok = inRange(value, 0, IMAGE_BUILTIN_ROWS - 1 +
+                                           ((imageDialect(tokens) & IMAGE_DIALECT_EXTENDED) ? IMAGE_EXTENDED_ROWS : 0));
+                break;
             case REF_SYSTEM_BUILTIN: ok = inRange(value, 0, IMAGE_SYSTEM_ROWS - 1); break;
             default: ok = value == 0; break;
             }

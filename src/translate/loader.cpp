@@ -129,8 +129,8 @@ bool nextLine(SourceText *source, const char **start, uint32_t *length) {
 
 namespace {
 
-bool currentImage(InvocationContext *ctx, ProgramSourceKind kind, const char *fileName, bool use,
-                  ProgramImage *image) {
+bool storedImage(InvocationContext *ctx, ProgramSourceKind kind, const char *fileName, bool use,
+                 ProgramImage *image) {
     switch (kind) {
     case SOURCE_IN_STORE:
         return !ctx->inStoreImage.isNoValue() &&
@@ -142,6 +142,23 @@ bool currentImage(InvocationContext *ctx, ProgramSourceKind kind, const char *fi
         return use ? loadFromAttributes(ctx, fileName, image) : hasCurrentStoredImage(ctx, fileName);
     }
     return false;
+}
+
+// A translated image serves only under the dialect setting it was made
+// under; otherwise the program is translated again.
+bool currentImage(InvocationContext *ctx, ProgramSourceKind kind, const char *fileName, bool use,
+                  ProgramImage *image) {
+    ProgramImage local;
+    std::memset(&local, 0, sizeof local);
+    ProgramImage *target = image ? image : &local;
+    if (!storedImage(ctx, kind, fileName, true, target)) return false;
+    const bool requested = (imageDialect(target->tokens) & IMAGE_DIALECT_REQUESTED) != 0;
+    if (requested != (ctx->dialectRequested != 0) || !use) {
+        releaseProgramImage(ctx, target);
+        std::memset(target, 0, sizeof *target);
+        return requested == (ctx->dialectRequested != 0);
+    }
+    return true;
 }
 
 void translateAndStore(InvocationContext *ctx, ProgramSourceKind kind, const char *fileName, ProgramImage *image) {
@@ -181,6 +198,7 @@ void obtainImageOfKind(InvocationContext *ctx, ProgramSourceKind kind, const cha
     if (!currentImage(ctx, kind, fileName, true, image)) translateAndStore(ctx, kind, fileName, image);
     ctx->p.mainImage.tokens = image->tokens;
     ctx->p.mainImage.literals = image->literals;
+    ctx->p.extendedDialect = (imageDialect(image->tokens) & IMAGE_DIALECT_EXTENDED) != 0;
     ctx->p.variableNames = image->variables;
 }
 

@@ -35,9 +35,18 @@ constexpr ClassTable buildClassTable() {
 
 constexpr ClassTable kClassTable = buildClassTable();
 
-inline uint8_t cls(uint8_t b) { return kClassTable.v[b]; }
-inline bool inSymbol(uint8_t b) { return kClassTable.v[b] & CHAR_IN_SYMBOL; }
-inline bool inNumber(uint8_t b) { return kClassTable.v[b] & CHAR_IN_NUMBER; }
+// The extended dialect also takes "@", "#" and "$" as letters of symbols.
+constexpr ClassTable buildExtendedTable() {
+    ClassTable t = buildClassTable();
+    t.v['@'] = t.v['#'] = t.v['$'] = CC_SYMBOL | SYM_FLAGS;
+    return t;
+}
+
+constexpr ClassTable kExtendedTable = buildExtendedTable();
+
+inline uint8_t cls(const ScannerState *s, uint8_t b) { return s->classes[b]; }
+inline bool inSymbol(const ScannerState *s, uint8_t b) { return s->classes[b] & CHAR_IN_SYMBOL; }
+inline bool inNumber(const ScannerState *s, uint8_t b) { return s->classes[b] & CHAR_IN_NUMBER; }
 inline uint8_t toUpper(uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 inline uint8_t toLower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 inline bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -386,7 +395,7 @@ void scanSpecial(InvocationContext *ctx, ScannerState *s, Token *t) {
 void scanInvalid(InvocationContext *ctx, ScannerState *s, Token *t) {
     const uint8_t *p = (const uint8_t *)s->line;
     int32_t i = s->position;
-    while (i < s->lineLength && (cls(p[i]) & CHAR_CLASS_MASK) == CC_INVALID) i++;
+    while (i < s->lineLength && (cls(s, p[i]) & CHAR_CLASS_MASK) == CC_INVALID) i++;
     t->code = TK_INVALID;
     t->keyword = 0;
     t->text = s->line + s->position;
@@ -398,7 +407,7 @@ void scanSymbol(InvocationContext *ctx, ScannerState *s, Token *t) {
     const uint8_t *p = (const uint8_t *)s->line;
     int32_t start = s->position, i = start, n = s->lineLength;
     int periods = 0;
-    while (i < n && inSymbol(p[i])) {
+    while (i < n && inSymbol(s, p[i])) {
         periods += p[i] == '.';
         i++;
     }
@@ -428,11 +437,11 @@ void upperConstant(InvocationContext *ctx, ScannerState *s, Token *t) {
 
 // After a constant's run of symbol bytes: a sign followed by number bytes that
 // are not followed by a symbol byte is part of it.
-int32_t takeSignedTail(const uint8_t *p, int32_t i, int32_t n) {
+int32_t takeSignedTail(const ScannerState *s, const uint8_t *p, int32_t i, int32_t n) {
     if (i < n && (p[i] == '+' || p[i] == '-')) {
         int32_t j = i + 1;
-        while (j < n && inNumber(p[j])) j++;
-        if (j > i + 1 && (j >= n || !inSymbol(p[j]))) return j;
+        while (j < n && inNumber(s, p[j])) j++;
+        if (j > i + 1 && (j >= n || !inSymbol(s, p[j]))) return j;
     }
     return i;
 }
@@ -442,7 +451,7 @@ void scanNumber(InvocationContext *ctx, ScannerState *s, Token *t) {
     int32_t start = s->position, i = start, n = s->lineLength;
     bool periodOrExp = false, exponent = false, lowerE = false;
     int32_t signPos = -1;
-    while (i < n && inNumber(p[i])) {
+    while (i < n && inNumber(s, p[i])) {
         uint8_t c = p[i];
         if (c == 'E' || c == 'e') {
             if (i == n - 1) {
@@ -468,13 +477,13 @@ void scanNumber(InvocationContext *ctx, ScannerState *s, Token *t) {
         i++;
     }
     uint8_t last = p[i - 1];
-    bool constant = last == '+' || last == '-' || last == 'E' || last == 'e' || (i < n && inSymbol(p[i]));
+    bool constant = last == '+' || last == '-' || last == 'E' || last == 'e' || (i < n && inSymbol(s, p[i]));
     if (constant) {
         if (signPos >= 0) {
             i = signPos;
         } else {
-            while (i < n && inSymbol(p[i])) i++;
-            if (p[i - 1] == 'E' || p[i - 1] == 'e') i = takeSignedTail(p, i, n);
+            while (i < n && inSymbol(s, p[i])) i++;
+            if (p[i - 1] == 'E' || p[i - 1] == 'e') i = takeSignedTail(s, p, i, n);
         }
     }
     int32_t len = i - start;
@@ -505,10 +514,10 @@ void scanPeriod(InvocationContext *ctx, ScannerState *s, Token *t) {
         scanNumber(ctx, s, t);
         return;
     }
-    if (start + 1 < n && inSymbol(p[start + 1])) {
+    if (start + 1 < n && inSymbol(s, p[start + 1])) {
         int32_t i = start + 1;
-        while (i < n && inSymbol(p[i])) i++;
-        i = takeSignedTail(p, i, n);
+        while (i < n && inSymbol(s, p[i])) i++;
+        i = takeSignedTail(s, p, i, n);
         int32_t len = i - start;
         if (len > MAX_TOKEN_TEXT) scanError(ctx, s, 30, s->lineCounter);
         s->position = i;
@@ -587,7 +596,7 @@ void scanString(InvocationContext *ctx, ScannerState *s, Token *t) {
     int32_t a = s->position;
     if (a < n) {
         uint8_t c = (uint8_t)p[a];
-        bool alone = a + 1 >= n || !inSymbol((uint8_t)p[a + 1]);
+        bool alone = a + 1 >= n || !inSymbol(s, (uint8_t)p[a + 1]);
         if ((c == 'X' || c == 'x') && alone) {
             s->position++;
             t->code = TK_HEXSTRING;
@@ -639,6 +648,12 @@ void scannerInit(InvocationContext *ctx, ScannerState *s, LineReader reader, int
     s->line = "";
     s->clauseEnd = CLAUSE_LINE_END;  // no clause is open before the first line
     s->dbcsRanges = ctx->dbcsRanges;
+    s->classes = kClassTable.v;
+}
+
+void scannerSetExtended(ScannerState *s, bool on) {
+    s->extended = on;
+    s->classes = on ? kExtendedTable.v : kClassTable.v;
 }
 
 void scannerRelease(InvocationContext *ctx, ScannerState *s) {
@@ -667,7 +682,7 @@ void scanToken(InvocationContext *ctx, ScannerState *s, Token *t) {
         // Blanks (class 1 without "/") are the commonest bytes between tokens.
         while (i < n) {
             c = p[i];
-            k = cls(c) & CHAR_CLASS_MASK;
+            k = cls(s, c) & CHAR_CLASS_MASK;
             if (k != CC_BLANK || c == '/') break;
             blank = 1;
             i++;
@@ -698,6 +713,10 @@ void scanToken(InvocationContext *ctx, ScannerState *s, Token *t) {
                 continue;
             }
             k = CC_OPERATOR;
+        } else if (c == '-' && s->extended && i + 1 < n && p[i + 1] == '-') {
+            // "--" starts a comment that runs to the end of the line.
+            s->position = n;
+            continue;
         }
         int32_t line = s->lineCounter;
         s->clauseEnd = CLAUSE_OPEN;

@@ -73,6 +73,8 @@ struct ScannerState {
     uint8_t clauseEnd;      // ClauseEndState
     uint8_t carriedBlank;   // blanks already skipped belong to the next token
     uint8_t etmode;
+    uint8_t extended;       // the extended dialect: "@#$" in symbols, "--" comments
+    const uint8_t *classes; // the character class table in force
     const uint8_t *dbcsRanges;  // low/high pairs ended by a 0 low byte
     int32_t queued;
     Token queue[TOKEN_QUEUE_SIZE];
@@ -83,6 +85,8 @@ struct ScannerState {
 // Prepare a scanner for a translation whose lines are numbered from
 // startLine + 1.
 void scannerInit(InvocationContext *ctx, ScannerState *s, LineReader reader, int32_t startLine);
+// Switch the extended dialect's character classes and "--" comments.
+void scannerSetExtended(ScannerState *s, bool on);
 // Free the scanner's scratch buffers.
 void scannerRelease(InvocationContext *ctx, ScannerState *s);
 

@@ -320,10 +320,73 @@ void translateAssignment(InvocationContext *ctx, TranslationState *ts, const Tok
     }
     advance(ctx, ts);  // the "="
     if (atClauseEnd(ts->cur)) {
+        if (ts->scanner.extended) {
+            // "var =" assigns the null string in the extended dialect.
+            Token empty = ts->cur;
+            empty.code = TK_STRING;
+            empty.text = "";
+            empty.length = 0;
+            layOperand(ctx, ts, empty);
+            return;
+        }
         deferError(ctx, ts, 33);
         return;
     }
     layExpression(ctx, ts, 0);
+}
+
+// The assignment operators of the extended dialect: "x op= expr" is laid as
+// "x = x op (expr)".
+bool isArithmeticAssignOperator(uint8_t code) {
+    switch (code) {
+    case TK_PLUS:
+    case TK_MINUS:
+    case TK_MULTIPLY:
+    case TK_DIVIDE:
+    case TK_INTDIV:
+    case TK_REMAINDER:
+    case TK_POWER:
+    case TK_CONCAT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void translateOperatorAssignment(InvocationContext *ctx, TranslationState *ts, const Token &target) {
+    if (!isVariableSymbol(target.code)) deferClauseError(ctx, ts, target.code == TK_INVALID ? 13 : 31);
+    const uint8_t op = ts->cur.code;
+    emitHead(ctx, ts, CL_ASSIGN);
+    layOperand(ctx, ts, target);
+    advance(ctx, ts);  // the operator
+    advance(ctx, ts);  // the "="
+    layOperand(ctx, ts, target);
+    emit(ctx, ts, op, ts->clauseLine);
+    if (atClauseEnd(ts->cur)) {
+        deferError(ctx, ts, 35);
+        return;
+    }
+    emit(ctx, ts, TK_LPAREN, ts->clauseLine);
+    layExpression(ctx, ts, 0);
+    emit(ctx, ts, TK_RPAREN, ts->clauseLine);
+}
+
+// UPPER name...: each variable named set to its value in upper case, laid
+// as one PARSE UPPER VAR name name clause a name.
+void translateUpper(InvocationContext *ctx, TranslationState *ts) {
+    if (atClauseEnd(ts->cur)) {
+        emitHead(ctx, ts, KW_NOP);
+        return;
+    }
+    while (!atClauseEnd(ts->cur)) {
+        Token v = ts->cur;
+        if (!isVariableSymbol(v.code)) deferClauseError(ctx, ts, v.code == TK_INVALID ? 13 : 20);
+        emitHead(ctx, ts, CL_PARSE_UPPER);
+        emit(ctx, ts, KW_VAR, ts->clauseLine);
+        layOperand(ctx, ts, v);
+        layOperand(ctx, ts, v);
+        advance(ctx, ts);
+    }
 }
 
 void translateLabel(InvocationContext *ctx, TranslationState *ts, const Token &name) {
@@ -356,6 +419,13 @@ ClauseResult translateClauseFrom(InvocationContext *ctx, TranslationState *ts, c
         if (isAssignOperator(la.code)) {
             translateAssignment(ctx, ts, first);
             return CLAUSE_OTHER;
+        }
+        if (ts->scanner.extended && isArithmeticAssignOperator(la.code)) {
+            const Token &after = peek(ctx, ts);
+            if (after.code == TK_EQ && !after.blank) {
+                translateOperatorAssignment(ctx, ts, first);
+                return CLAUSE_OTHER;
+            }
         }
         if (la.code == TK_COLON) {
             translateLabel(ctx, ts, first);
@@ -408,6 +478,13 @@ ClauseResult translateClauseFrom(InvocationContext *ctx, TranslationState *ts, c
     case KW_OPTIONS: translateOptions(ctx, ts); break;
     case KW_NUMERIC: translateNumeric(ctx, ts); break;
     case KW_ADDRESS: translateAddress(ctx, ts); break;
+    case KW_UPPER:
+        if (ts->scanner.extended) {
+            translateUpper(ctx, ts);
+            break;
+        }
+        translateCommand(ctx, ts, first);
+        break;
     default: translateCommand(ctx, ts, first); break;
     }
     ts->nesting--;
@@ -477,6 +554,8 @@ void translateAll(InvocationContext *ctx, TranslationState *ts, ProgramImage *im
     while (translateClause(ctx, ts, 0) != CLAUSE_STOPPED) {
     }
     emit(ctx, ts, CL_EOF, ts->clauseLine);
+    ts->builder.dialect = (uint16_t)((ts->scanner.extended ? IMAGE_DIALECT_EXTENDED : 0) |
+                                     (ctx->dialectRequested ? IMAGE_DIALECT_REQUESTED : 0));
     finishImage(ctx, &ts->builder, ts->scanner.lineCounter, image);
 }
 
@@ -508,6 +587,7 @@ void translateProgram(InvocationContext *ctx, SourceText *source, ProgramImage *
     ts->source = source;
     LineReader reader{sourceLine, source};
     scannerInit(ctx, &ts->scanner, reader, 0);
+    scannerSetExtended(&ts->scanner, ctx->dialectRequested);
     ts->clauseLine = 1;
     imageBuildStart(ctx, &ts->builder, false);
     translateAll(ctx, ts, image);
@@ -529,10 +609,17 @@ void translateSecondary(InvocationContext *ctx, const char *text, size_t length,
     scannerInit(ctx, &ts->scanner, reader, line - 1);
     ts->clauseLine = line;
     ts->scanner.etmode = ctx->r.etmode;
+    scannerSetExtended(&ts->scanner, program && program->tokens ? (imageDialect(program->tokens) & IMAGE_DIALECT_EXTENDED) != 0
+                                                                 : ctx->dialectRequested);
     ts->builder.labelImage = program;
     imageBuildStart(ctx, &ts->builder, true);
     translateAll(ctx, ts, image);
     endTranslation(ctx, ts);
+}
+
+void setTranslationExtended(InvocationContext *ctx) {
+    TranslationState *ts = ctx->translation;
+    if (ts && ts->mode == TRANSLATE_PROGRAM && ts->clauseStart == 1) scannerSetExtended(&ts->scanner, true);
 }
 
 void setTranslationEtmode(InvocationContext *ctx, bool on) {

@@ -28,3 +28,6 @@ void translateSecondary(InvocationContext *ctx, const char *text, size_t length,
 // Switch ETMODE scanning (DBCS strings and comments) for the rest of the
 // translation in progress.
 void setTranslationEtmode(InvocationContext *ctx, bool on);
+// OPTIONS 'EXTENDED' seen: the extended dialect holds for the rest of the
+// program when that clause is the program's first.
+void setTranslationExtended(InvocationContext *ctx);

@@ -6,6 +6,7 @@
 #include "context/context.h"
 #include "translate/translator.h"
 #include "translate/translator_internal.h"
+#include "translate/dialect.h"
 
 namespace {
 
@@ -213,11 +214,28 @@ void translateDrop(InvocationContext *ctx, TranslationState *ts) {
     translateNameList(ctx, ts, headCell);
 }
 
+// A plain symbol spelt as the given upper-case word (any case).
+static bool isWord(const Token &t, const char *word) {
+    size_t n = strlen(word);
+    if (t.code != TK_SYMBOL || (size_t)t.length != n) return false;
+    for (size_t i = 0; i < n; i++)
+        if ((t.text[i] & ~0x20) != word[i]) return false;
+    return true;
+}
+
 void translateParse(InvocationContext *ctx, TranslationState *ts, int keyword) {
     if (keyword == KW_PARSE) {
         uint16_t head = KW_PARSE;
         if (isKeyword(ts->cur, KW_UPPER)) {
             head = CL_PARSE_UPPER;
+            advance(ctx, ts);
+        } else if (ts->scanner.extended && isWord(ts->cur, "LOWER")) {
+            head = CL_PARSE_LOWER;
+            advance(ctx, ts);
+        }
+        if (ts->scanner.extended && isWord(ts->cur, "CASELESS")) {
+            head = head == CL_PARSE_UPPER ? CL_PARSE_UPPER_CASELESS
+                   : head == CL_PARSE_LOWER ? CL_PARSE_LOWER_CASELESS : CL_PARSE_CASELESS;
             advance(ctx, ts);
         }
         if (atClauseEnd(ts->cur)) {
@@ -369,6 +387,7 @@ void translateOptions(InvocationContext *ctx, TranslationState *ts) {
     if (t.code == TK_STRING && atClauseEnd(peek(ctx, ts))) {
         if (t.length == 6 && memcmp(t.text, "ETMODE", 6) == 0) setTranslationEtmode(ctx, true);
         else if (t.length == 8 && memcmp(t.text, "NOETMODE", 8) == 0) setTranslationEtmode(ctx, false);
+        if (hasExtendedWord(t.text, t.length)) setTranslationExtended(ctx);
         layOperand(ctx, ts, t);
         advance(ctx, ts);
         return;

@@ -321,7 +321,7 @@ TEST_F(ImageBuild, ValidationRefusesEachKindOfDamage) {
         {"terminating cell", [&](auto &t, auto &, auto &) { setCell(t, 27, 0, KW_NOP); }},
         {"cell count", [&](auto &t, auto &, auto &) { writeI32(t.data() + 6, 25); }},
         {"header link", [&](auto &t, auto &, auto &) { writeU16(t.data() + 4, 0); }},
-        {"header padding", [&](auto &t, auto &, auto &) { writeU16(t.data() + 10, 1); }},
+        {"header padding", [&](auto &t, auto &, auto &) { writeU16(t.data() + 10, 4); }},
         {"size not whole cells", [&](auto &t, auto &, auto &) { t.push_back(0); }},
         {"loop head without its distance cell", [&](auto &t, auto &, auto &) { setCell(t, 1, 1, CL_DO_COUNT); }},
         {"condition without its distance cell", [&](auto &t, auto &, auto &) { setCell(t, 1, 0, KW_WHILE); }},
