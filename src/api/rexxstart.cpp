@@ -8,6 +8,7 @@
 #include "arith/arith.h"
 #include "exec/conditions.h"
 #include "exec/routines.h"
+#include "exec/session.h"
 #include "streams/streams.h"
 #include "host/exits.h"
 #include "translate/loader.h"
@@ -194,6 +195,7 @@ bool runInvocation(InvocationContext *ctx, StartState *s) {
         s->code = -3;
         return false;
     }
+    ctx->sessionDriver = isSessionDriver(s->name, ctx->runningInStore);
     if (!resolveProgramName(ctx, s->name)) {
         s->code = -3;
         return false;
