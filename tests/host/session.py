@@ -116,7 +116,7 @@ def case_end_of_input(nrexx):
     os.write(s.fd, b"say 'not run'")
     s.read_until(rb"not run'")
     time.sleep(0.2)
-    os.kill(s.pid, signal.SIGINT)
+    os.write(s.fd, b"\x03")  # the break key
     s.prompt()
     s.type("say 'after' 'break'")
     s.prompt()
@@ -135,7 +135,7 @@ def case_halt_in_a_line(nrexx):
     s.type("say 'looping'; do forever; nop; end")
     s.read_until(rb"looping\r?\n")
     time.sleep(0.2)
-    os.kill(s.pid, signal.SIGINT)
+    os.write(s.fd, b"\x03")
     s.prompt()
     s.type("say 'still here'; exit")
     rc = s.finish()
