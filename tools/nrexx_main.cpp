@@ -1,11 +1,14 @@
 // nrexx: run a REXX program from the command line.
 //
 //   nrexx [options] program [arguments...]
+//   nrexx [options] - [arguments...]       the program from standard input
+//   nrexx [-i]                             an interactive session
 //
 // The arguments are joined by single blanks into the one argument string a
 // command receives. Exit status: the program's return code modulo 256, or n
 // after an untrapped REXX error n, or 2 when the command line is wrong or the
 // program cannot be found or set up.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "nrexx.h"
+#include "session.h"
 
 #ifndef NREXX_VERSION
 #define NREXX_VERSION "0"
@@ -26,14 +30,33 @@ void usage(FILE *to) {
     std::fprintf(to,
                  "usage: nrexx [options] program [arguments...]\n"
                  "       nrexx [options] -e source [arguments...]\n"
+                 "       nrexx [options] - [arguments...]\n"
+                 "       nrexx [-i]\n"
                  "options:\n"
                  "  -e source     run the REXX source text given on the command line\n"
+                 "  -             read the program from standard input\n"
+                 "  -i            run an interactive session (the default on a terminal)\n"
                  "  -t            translate the program only; do not run it\n"
                  "  -x, --dialect=extended\n"
                  "                accept constructs of other classic dialects (see nrexx(1))\n"
                  "  -v, --version print the version and exit\n"
                  "  -h, --help    print this help and exit\n"
                  "The arguments are passed to the program as one string, joined by blanks.\n");
+}
+
+// The whole of standard input, as the text of a program.
+bool readStandardInput(std::string &text) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(0, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, (size_t)n);
+        } else if (n == 0) {
+            return true;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
 }
 
 bool isFile(const std::string &name) {
@@ -90,6 +113,7 @@ bool programExists(const std::string &name) {
 int main(int argc, char **argv) {
     const char *source = nullptr;
     bool translateOnly = false;
+    bool session = false;
     int i = 1;
     for (; i < argc; i++) {
         const char *a = argv[i];
@@ -118,6 +142,8 @@ int main(int argc, char **argv) {
             return EXIT_SETUP;
         } else if (std::strcmp(a, "--dialect=standard") == 0) {
             unsetenv("NREXX_OPTIONS");
+        } else if (std::strcmp(a, "-i") == 0) {
+            session = true;
         } else if (std::strcmp(a, "-e") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "nrexx: -e needs the source text\n");
@@ -132,7 +158,24 @@ int main(int argc, char **argv) {
             return EXIT_SETUP;
         }
     }
+    if (session || (!source && i >= argc && !translateOnly && isatty(0))) {
+        if (source || i < argc || translateOnly) {
+            std::fprintf(stderr, "nrexx: -i takes no program, arguments or other options\n");
+            return EXIT_SETUP;
+        }
+        int16_t retc = 0;
+        int32_t rc = runSession(isatty(0) != 0, &retc);
+        std::fflush(stdout);
+        if (rc == 0) return (int)(uint8_t)(uint16_t)retc;
+        if (rc < 0 && rc != -3) return (int)(-rc & 0xff);
+        std::fprintf(stderr, "nrexx: the interactive session could not start (code %d)\n", (int)rc);
+        return EXIT_SETUP;
+    }
+
+    // The program is run in-store from -e's text or from standard input.
     const char *program = "-e";
+    std::string sourceText = source ? source : "";
+    bool inStore = source != nullptr;
     if (!source) {
         if (i >= argc) {
             std::fprintf(stderr, "nrexx: no program named\n");
@@ -144,7 +187,17 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "nrexx: the program name is empty\n");
             return EXIT_SETUP;
         }
-        if (!programExists(program)) {
+        if (std::strcmp(program, "-") == 0) {
+            // The program takes all of standard input: its own PULL and
+            // LINEIN then find the end of input (on a terminal, they read
+            // the lines typed after the end-of-input key).
+            if (!readStandardInput(sourceText)) {
+                std::fprintf(stderr, "nrexx: cannot read the program from standard input: %s\n",
+                             std::strerror(errno));
+                return EXIT_SETUP;
+            }
+            inStore = true;
+        } else if (!programExists(program)) {
             std::fprintf(stderr, "nrexx: program not found: %s\n", program);
             return EXIT_SETUP;
         }
@@ -164,8 +217,8 @@ int main(int argc, char **argv) {
     MAKERXSTRING(arg, joined.data(), joined.size());
 
     RXSTRING instore[2];
-    if (source) {
-        MAKERXSTRING(instore[0], source, std::strlen(source));
+    if (inStore) {
+        MAKERXSTRING(instore[0], sourceText.data(), sourceText.size());
         instore[1].strlength = 0;
         instore[1].strptr = nullptr;
     }
@@ -173,14 +226,15 @@ int main(int argc, char **argv) {
     int16_t retc = 0;
     RXSTRING result = {0, nullptr};
     int32_t rc = RexxStart(haveArgument ? 1 : 0, haveArgument ? &arg : nullptr, program,
-                           source ? instore : nullptr, "CMD", RXCOMMAND, nullptr, &retc, &result);
+                           inStore ? instore : nullptr, "CMD", RXCOMMAND, nullptr, &retc, &result);
     if (result.strptr) RexxFreeMemory(result.strptr);
-    if (source && instore[1].strptr) RexxFreeMemory(instore[1].strptr);
+    if (inStore && instore[1].strptr) RexxFreeMemory(instore[1].strptr);
     std::fflush(stdout);
 
     if (rc == 0) return (int)(uint8_t)(uint16_t)retc;
     if (rc == -3) {
-        std::fprintf(stderr, "nrexx: %s: the program could not be run\n", source ? "source text" : program);
+        std::fprintf(stderr, "nrexx: %s: the program could not be run\n",
+                     std::strcmp(program, "-e") == 0 ? "source text" : program);
         return EXIT_SETUP;
     }
     // -5 is also the code of an untrapped error 5, which the interpreter has

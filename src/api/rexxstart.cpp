@@ -9,6 +9,7 @@
 #include "arith/arith.h"
 #include "errors/raise.h"
 #include "exec/routines.h"
+#include "exec/session.h"
 #include "streams/streams.h"
 #include "host/exits.h"
 #include "translate/loader.h"
@@ -196,6 +197,7 @@ bool runInvocation(InvocationContext *ctx, StartState *s) {
         s->code = -3;
         return false;
     }
+    ctx->sessionDriver = isSessionDriver(s->name, ctx->runningInStore);
     if (!resolveProgramName(ctx, s->name)) {
         s->code = -3;
         return false;

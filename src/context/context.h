@@ -144,6 +144,8 @@ struct InvocationContext {
     uint8_t imageBuilt;
     uint8_t notGraphicalProcess;
     uint8_t runningFromMacroSpace;
+    uint8_t sessionDriver;        // the program is nrexx's interactive session driver
+    uint16_t sessionTraceSetting; // the session's trace setting between its lines
     StringRef macroProgram;
     StringRef defaultExtension;   // of the main program's name, else "CMD"
     SourceText *activeSource;     // text being translated (freed by the error routine)

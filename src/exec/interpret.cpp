@@ -7,6 +7,7 @@
 #include "eval/expression.h"
 #include "exec/conditions.h"
 #include "exec/executor.h"
+#include "exec/session.h"
 #include "translate/image.h"
 #include "translate/translator.h"
 #include "trace/trace.h"
@@ -50,6 +51,8 @@ int executeInterpret(InvocationContext *ctx, bool traced) {
         raiseError(ctx, 11);
     }
     ctx->r.nestingDepth++;
+    const bool sessionLine = isSessionLine(ctx, save.image.tokens);
+    if (sessionLine) sessionLineStarts(ctx);
 
     // Kept in the heap: the recovery path below must see what translation set.
     ProgramImage *image = (ProgramImage *)contextAlloc(ctx, sizeof(ProgramImage));
@@ -76,6 +79,7 @@ int executeInterpret(InvocationContext *ctx, bool traced) {
         contextFree(ctx, image);
         stringRelease(ctx, text.block);
         restoreSaved(ctx, &save);
+        if (sessionLine) sessionLineEnds(ctx);
         return 0;
     }
     // Unwinding through the INTERPRET: the loop records made inside belong to
@@ -86,6 +90,7 @@ int executeInterpret(InvocationContext *ctx, bool traced) {
     ctx->r.image = save.image;
     ctx->r.loopStack = save.loopStack;
     ctx->r.recoveryPoint = save.recoveryPoint;
+    if (sessionLine) sessionLineEnds(ctx);
     if (v == RECOVER_SIGNAL) ctx->r.traceIndent = save.traceIndent;
     if ((v == RECOVER_ERROR_REPORTED || v == RECOVER_ERROR_PASSED) && !ctx->debugInputActive) {
         // The INTERPRET clause joins the error's trace-back.

@@ -5,11 +5,13 @@
 #include <cstring>
 #include "context/context.h"
 #include "platform/process.h"
+#include "platform/version.h"
 #include "arith/arith.h"
 #include "builtins/system_builtins.h"
 #include "eval/expression.h"
 #include "eval/varpool.h"
 #include "exec/conditions.h"
+#include "exec/session.h"
 #include "host/exits.h"
 #include "translate/image.h"
 #include "translate/loader.h"
@@ -19,10 +21,12 @@ static void buildSourceString(InvocationContext *ctx, int32_t callType) {
     static const char *const words[3] = {"COMMAND", "SUBROUTINE", "FUNCTION"};
     const char *word = words[callType >= 0 && callType <= 2 ? callType : 0];
     size_t n = std::strlen(ctx->programName);
-    StringRef s = stringAlloc(ctx, 5 + std::strlen(word) + 1 + n);
+    size_t system = std::strlen(nrexxSystemName);
+    StringRef s = stringAlloc(ctx, system + 1 + std::strlen(word) + 1 + n);
     char *p = s.start;
-    std::memcpy(p, "NURV ", 5);
-    p += 5;
+    std::memcpy(p, nrexxSystemName, system);
+    p += system;
+    *p++ = ' ';
     std::memcpy(p, word, std::strlen(word));
     p += std::strlen(word);
     *p++ = ' ';
@@ -89,6 +93,7 @@ static void runOneProgram(InvocationContext *ctx, const char *programName, int32
     ctx->r.loopStack = nullptr;
     ctx->r.pendingConditions = nullptr;
     ctx->r.traceSetting = initialTraceSetting();
+    if (!nested) sessionProgramStarts(ctx);
     ctx->r.routineArgumentCount = argCount;
     ctx->r.routineArguments = args;
     ctx->resultValue = noValue;

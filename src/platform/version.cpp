@@ -2,4 +2,5 @@
 #include "platform/version.h"
 
 const char nrexxVersionText[] = "REXXTEV 4.00 24 Oct 1997";
-const char nrexxSystemName[] = "NURV";
+// The running operating system, first word of PARSE SOURCE.
+const char nrexxSystemName[] = "LINUX";

@@ -12,7 +12,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
 libdir=$(dirname "$(find "$prefix" -name 'libnrexx.so' | head -n1)")
 pcdir=$(dirname "$(find "$prefix" -name 'nrexx.pc' | head -n1)")
-for f in include/nrexx.h share/nrexx/REX.MSG bin/nrexx; do
+for f in include/nrexx.h share/nrexx/REX.MSG bin/nrexx share/man/man1/nrexx.1; do
     [[ -e $prefix/$f ]] || { echo "missing after install: $f"; exit 1; }
 done
 

@@ -219,7 +219,7 @@ TEST_F(HostApi, SubcommandHandlerReadsAndSetsVariables) {
         "priv PARM.0 8",
         "priv parm 8",
         "priv VERSION 0 REXXTEV 4.00 24 Oct 1997",
-        "priv SOURCE 0 NURV COMMAND HOSTTEST",
+        "priv SOURCE 0 LINUX COMMAND HOSTTEST",
         "priv QUENAME 0 SESSION",
         "exit 128",             // no exit is running
         "chain 129 1 128 0 zz",
