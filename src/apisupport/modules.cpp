@@ -41,6 +41,23 @@ std::string aliasedModule(const char *module) {
     return module;
 }
 
+// The directory of this library (with its final "/"), where the modules
+// installed with it live; "" when unknown.
+std::string ownDirectory() {
+    Dl_info info;
+    if (!dladdr((void *)&openModule, &info) || !info.dli_fname) return "";
+    const char *slash = strrchr(info.dli_fname, '/');
+    return slash ? std::string(info.dli_fname, (size_t)(slash - info.dli_fname + 1)) : "";
+}
+
+// lib<module>.so, then <module>.so, in dir ("": along the search path).
+void *openIn(const std::string &dir, const char *module) {
+    std::string name = dir + "lib" + module + ".so";
+    if (void *h = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
+    name = dir + module + ".so";
+    return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 }  // namespace
 
 void *openModule(const char *given) {
@@ -48,10 +65,10 @@ void *openModule(const char *given) {
     std::string alias = aliasedModule(given);
     const char *module = alias.c_str();
     if (!strchr(module, '/')) {
-        std::string name = std::string("lib") + module + ".so";
-        if (void *h = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
-        name = std::string(module) + ".so";
-        if (void *h = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
+        if (void *h = openIn("", module)) return h;
+        std::string here = ownDirectory();
+        if (!here.empty())
+            if (void *h = openIn(here, module)) return h;
     }
     return dlopen(module, RTLD_NOW | RTLD_LOCAL);
 }

@@ -2,6 +2,7 @@
 // and the screen size.
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -61,7 +62,13 @@ bool queryCursor(long &row, long &column) {
     // The answer is ESC [ row ; column R.
     std::string reply;
     char c;
-    while (reply.size() < 32 && readByte(STDIN_FILENO, 500000000LL, c)) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long deadline = (long long)now.tv_sec * 1000000000LL + now.tv_nsec + 500000000LL;
+    for (;;) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long left = deadline - ((long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+        if (left <= 0 || reply.size() >= 32 || !readByte(STDIN_FILENO, left, c)) break;
         reply += c;
         if (c == 'R') break;
     }
