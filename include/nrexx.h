@@ -349,8 +349,12 @@ typedef int32_t RexxExitHandler(int32_t exitcode, int32_t subfunction,
    Names of environments, functions, exits, macros and queues are compared
    without regard to the case of the letters a-z. Module and entry-point
    names are used as given. A module is loaded on the first call of one of
-   its handlers: as lib<module>.so, then <module>.so, then <module> itself
-   (a module name containing "/" is only tried as given); it stays loaded.
+   its handlers: as lib<module>.so, then <module>.so, along the library
+   search path and then in the directory of libnrexxapi, then <module>
+   itself (a module name containing "/" is only tried as given); it stays
+   loaded.
+   The environment variable NREXX_MODULE_ALIAS ("name=module,...", names
+   matched without regard to case) puts another module in place of a name.
    A handler's user data is read back with the matching query call.
    Handlers are called with no lock of the module held, so they may
    register, query and call REXX freely.

@@ -16,7 +16,12 @@ for f in include/nrexx.h share/nrexx/REX.MSG bin/nrexx share/man/man1/nrexx.1; d
     [[ -e $prefix/$f ]] || { echo "missing after install: $f"; exit 1; }
 done
 
+[[ -e $libdir/libnrexxutil.so ]] || { echo "missing after install: libnrexxutil.so"; exit 1; }
+[[ -n $(find "$prefix" -path '*man7/nrexxutil.7') ]] || { echo "missing after install: nrexxutil.7"; exit 1; }
+
 # pkg-config
+[[ $(PKG_CONFIG_PATH=$pcdir pkg-config --variable=module nrexxutil) == nrexxutil ]] \
+    || { echo "pkg-config does not know nrexxutil"; exit 1; }
 flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs nrexx)
 cc -std=c99 -Wall -Wextra -Werror $extra -o "$work/host" "$src/host.c" $flags -Wl,-rpath,"$libdir"
 "$work/host"
@@ -32,3 +37,6 @@ cmake --build "$work/consumer" > "$work/consumer-build.log"
 text=$("$prefix/bin/nrexx" -e "say errortext(41)")
 [[ -n $text ]] || { echo "the installed interpreter found no message texts"; exit 1; }
 echo "$text"
+# The installed interpreter finds the utility package beside its libraries.
+"$prefix/bin/nrexx" -e "call RxFuncAdd 'SysLoadFuncs', 'nrexxutil', 'SysLoadFuncs'; call SysLoadFuncs; say 'nrexxutil' SysFileExists('$prefix/bin/nrexx')" | grep -qx 'nrexxutil 1' \
+    || { echo "the installed interpreter cannot load nrexxutil"; exit 1; }
