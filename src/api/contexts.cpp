@@ -4,6 +4,7 @@
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "streams/streams.h"
+#include "host/queue_channel.h"
 
 namespace {
 
@@ -63,7 +64,10 @@ void releaseContext(InvocationContext *ctx) {
     }
     if (ctx == &staticContext) library.staticInUse = false;
     else platformFree(ctx);
+    const bool last = library.liveCount == 0;
     if (locked) platformMutexRelease(&library.lock);
+    // Nothing listens for queue requests while no program runs.
+    if (last) closeQueueChannel();
 }
 
 InvocationContext *findContext(pid_t processId, pid_t threadId) {

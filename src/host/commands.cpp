@@ -14,6 +14,7 @@
 #include "host/exits.h"
 #include "nrexx.h"
 #include "streams/streams.h"
+#include "host/queue_channel.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ void deliver(InvocationContext *ctx, StringRef command, CommandOutcome *out) {
 int runCommandProcessor(InvocationContext *ctx, const char *command, bool *failure) {
     if (!command) raiseError(ctx, 49);
     flushForHost(ctx);
+    openQueueChannel();  // the command's processes can reach the queues
     int status = platformRunCommand(command);
     *failure = status == UNKNOWN_COMMAND || status < 0;
     return status;
