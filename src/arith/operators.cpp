@@ -7,6 +7,7 @@
 #include <cstring>
 #include "api/context.h"
 #include "arith/arith_internal.h"
+#include "arith/number_cache.h"
 #include "exec/conditions.h"
 
 namespace {
@@ -16,16 +17,9 @@ inline int32_t fastDigits(InvocationContext *ctx) {
     return d < 18 ? d : 18;
 }
 
-inline bool small(InvocationContext *ctx, StringRef s, int64_t *v) {
-    int32_t sig;
-    return s.start && parseSmall(s.start, (size_t)(s.block->dataEnd - s.start), fastDigits(ctx), v, &sig);
-}
+inline bool small(InvocationContext *ctx, StringRef s, int64_t *v) { return integerValue(s, fastDigits(ctx), v); }
 
-inline StringRef integerString(InvocationContext *ctx, int64_t v) {
-    StringRef r = stringAlloc(ctx, (size_t)integerTextLength(v));
-    integerText(v, r.start);
-    return r;
-}
+inline StringRef integerString(InvocationContext *ctx, int64_t v) { return wholeNumberToString(ctx, v); }
 
 inline bool fits(InvocationContext *ctx, int64_t v) {
     int64_t limit = digitLimit(ctx->r.numericDigits);
@@ -111,7 +105,7 @@ struct Scaled {
 };
 
 inline bool smallDecimal(InvocationContext *ctx, StringRef s, Scaled *v) {
-    return s.start && parseSmallDecimal(s.start, s.length(), fastDigits(ctx), &v->mantissa, &v->exponent, &v->count);
+    return decimalValue(s, fastDigits(ctx), &v->mantissa, &v->exponent, &v->count);
 }
 
 // mantissa * 10^exponent as a formatted number; the mantissa has at most
@@ -398,6 +392,8 @@ StringRef localInteger(LocalText *t, int64_t v) {
     t->block.dataEnd = t->text + len;
     t->block.shareCount = SHARE_STATIC;
     t->block.capacity = (uint32_t)len;
+    t->block.numberState = NUMBER_UNKNOWN;
+    rememberInteger(&t->block, v, (uint32_t)len);
     return StringRef{&t->block, t->text};
 }
 
@@ -445,7 +441,7 @@ StringRef powerNumbers(InvocationContext *ctx, StringRef l, StringRef r) {
 }
 
 static char zeroText[] = "0";
-static StringBlock zeroBlock = {zeroText, zeroText + 1, SHARE_STATIC, 1};
+static StringBlock zeroBlock = staticBlockOver(zeroText, 1);
 static const StringRef zeroRef = {&zeroBlock, zeroText};
 
 StringRef prefixPlus(InvocationContext *ctx, StringRef s) {
@@ -481,16 +477,12 @@ StringRef arithmeticOperatorInt(InvocationContext *ctx, int32_t op, int64_t left
 
 int compareNumbersAt(InvocationContext *ctx, StringRef left, StringRef right, int32_t p) {
     int64_t a, b;
-    int32_t sa, sb;
     const int32_t fast = p < 18 ? p : 18;
-    if (left.start && right.start && parseSmall(left.start, left.length(), fast, &a, &sa) &&
-        parseSmall(right.start, right.length(), fast, &b, &sb))
-        return a < b ? -1 : (a > b ? 1 : 0);
+    if (integerValue(left, fast, &a) && integerValue(right, fast, &b)) return a < b ? -1 : (a > b ? 1 : 0);
     // Plain decimals whose aligned forms fit P positions compare exactly.
     Scaled u, w;
-    if (left.start && right.start &&
-        parseSmallDecimal(left.start, left.length(), fast, &u.mantissa, &u.exponent, &u.count) &&
-        parseSmallDecimal(right.start, right.length(), fast, &w.mantissa, &w.exponent, &w.count)) {
+    if (decimalValue(left, fast, &u.mantissa, &u.exponent, &u.count) &&
+        decimalValue(right, fast, &w.mantissa, &w.exponent, &w.count)) {
         if (u.mantissa == 0 || w.mantissa == 0 || (u.mantissa < 0) != (w.mantissa < 0)) {
             int su = u.mantissa > 0 ? 1 : (u.mantissa < 0 ? -1 : 0);
             int sw = w.mantissa > 0 ? 1 : (w.mantissa < 0 ? -1 : 0);

@@ -22,8 +22,8 @@ static_assert(sizeof(ArgumentBlock) <= sizeof(((ActivationRecord *)nullptr)->spa
 static_assert(OPERAND_STACK_ENTRIES * sizeof(StringRef) <= sizeof(((InvocationContext *)nullptr)->operandStackArea));
 static_assert(OPERATOR_STACK_ENTRIES * sizeof(int32_t) <= sizeof(((InvocationContext *)nullptr)->operatorStackArea));
 
-static StringBlock zeroBlock = {(char *)"0", (char *)"0" + 1, SHARE_STATIC, 1};
-static StringBlock oneBlock = {(char *)"1", (char *)"1" + 1, SHARE_STATIC, 1};
+static StringBlock zeroBlock = {(char *)"0", (char *)"0" + 1, SHARE_STATIC, 1, 0, 1, 0, 1, NUMBER_INTEGER, 0};
+static StringBlock oneBlock = {(char *)"1", (char *)"1" + 1, SHARE_STATIC, 1, 1, 1, 0, 1, NUMBER_INTEGER, 0};
 const StringRef stringZero = {&zeroBlock, zeroBlock.dataStart};
 const StringRef stringOne = {&oneBlock, oneBlock.dataStart};
 
@@ -260,6 +260,7 @@ StringRef literalValue(InvocationContext *ctx, int32_t index) {
         b->dataEnd = (char *)t + n;
         b->shareCount = SHARE_STATIC;
         b->capacity = (uint32_t)n;
+        b->numberState = NUMBER_UNKNOWN;  // converted on first use
     }
     return StringRef{b, b->dataStart};
 }
@@ -490,6 +491,7 @@ bool appendAssignment(InvocationContext *ctx) {
         if (op == TK_BLANK_CONCAT) *p++ = ' ';
         if (rl) std::memcpy(p, r.data(), rl);
         b->dataEnd += add;
+        stringTextChanged(b);
     } else {
         size_t n = ll + add;
         size_t limit = (size_t)UINT32_MAX - 128;

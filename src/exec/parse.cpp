@@ -294,7 +294,7 @@ StringRef routineArgument(InvocationContext *ctx, int32_t i) {
 }
 
 StringRef versionString() {
-    static StringBlock block = {(char *)nrexxVersionText, (char *)nrexxVersionText + 24, SHARE_STATIC, 24};
+    static StringBlock block = staticBlockOver((char *)nrexxVersionText, 24);
     return StringRef{&block, block.dataStart};
 }
 
@@ -335,7 +335,7 @@ void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
         source = readDefaultInputLine(ctx, &notReady);
         if (notReady) {
             static char stdinText[] = "stdin";
-            static StringBlock stdinBlock = {stdinText, stdinText + 5, SHARE_STATIC, 5};
+            static StringBlock stdinBlock = staticBlockOver(stdinText, 5);
             stringShare(source);
             raiseCondition(ctx, COND_NOTREADY, StringRef{&stdinBlock, stdinText}, 0);
             stringUnshare(ctx, source);

@@ -1,0 +1,109 @@
+// Numbers remembered in string blocks.
+//
+// The first conversion of a block's text records whether it is a plain
+// integer or a plain decimal of at most 18 significant digits, and its value;
+// arithmetic results made from an integer record it as they are written.
+// The record describes the text alone, not the settings: an integer of n
+// significant digits serves every precision P >= n exactly as parsing the
+// text would, so a change of NUMERIC DIGITS, FUZZ or FORM needs no
+// invalidation. Text that is not the whole block (a sub-string view) and
+// blocks that never remember (static, borrowed) are parsed as before.
+#pragma once
+#include <cstdint>
+#include "arith/arith_internal.h"
+
+// Convert b's text and record the outcome (b remembers, its state is stale).
+void rememberNumber(StringBlock *b);
+
+// Make b's record current; false when b cannot remember or s is a view.
+inline bool currentRecord(StringRef s) {
+    StringBlock *b = s.block;
+    if (b->numberState == NUMBER_NEVER || s.start != b->dataStart) return false;
+    if (b->numberState == NUMBER_UNKNOWN || b->numberLength != (uint32_t)(b->dataEnd - b->dataStart))
+        rememberNumber(b);
+    return true;
+}
+
+// parseSmall of s's text with at most maxDigits (<= 18) significant digits.
+inline bool integerValue(StringRef s, int32_t maxDigits, int64_t *v) {
+    if (!s.start) return false;
+    if (currentRecord(s)) {
+        const StringBlock *b = s.block;
+        if (b->numberState != NUMBER_INTEGER || b->numberCount > maxDigits) return false;
+        *v = b->numberMantissa;
+        return true;
+    }
+    int32_t sig;
+    return parseSmall(s.start, (size_t)(s.block->dataEnd - s.start), maxDigits, v, &sig);
+}
+
+// parseSmallDecimal of s's text with at most maxDigits (<= 18) digits.
+inline bool decimalValue(StringRef s, int32_t maxDigits, int64_t *mantissa, int64_t *exponent, int32_t *count) {
+    if (!s.start) return false;
+    if (currentRecord(s)) {
+        const StringBlock *b = s.block;
+        if (b->numberState < NUMBER_DECIMAL || b->numberCount > maxDigits) return false;
+        *mantissa = b->numberMantissa;
+        *exponent = b->numberExponent;
+        *count = b->numberCount;
+        return true;
+    }
+    return parseSmallDecimal(s.start, (size_t)(s.block->dataEnd - s.start), maxDigits, mantissa, exponent, count);
+}
+
+// Record that b's text (length `length`) is the canonical text of v.
+inline void rememberInteger(StringBlock *b, int64_t v, uint32_t length) {
+    if (b->numberState == NUMBER_NEVER) return;
+    uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+    if (u > 999999999999999999ULL) {
+        b->numberState = NUMBER_UNKNOWN;
+        return;
+    }
+    b->numberMantissa = v;
+    b->numberLength = length;
+    b->numberExponent = 0;
+    b->numberCount = (uint8_t)decimalDigits(u);
+    b->numberState = NUMBER_INTEGER;
+}
+
+// ---- Digits eight at a time ----------------------------------------------------
+
+// The eight decimal digits of u < 10^8 as characters, the first in the
+// lowest byte: two 4-digit halves, then 2-digit and 1-digit lanes, each split
+// by a multiplication that divides every lane at once.
+inline uint64_t eightDigits(uint32_t u) {
+    uint64_t hi = u / 10000, lo = u - (uint32_t)hi * 10000;
+    uint64_t v = hi | (lo << 32);
+    uint64_t t = ((v * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
+    v = t | ((v - t * 100) << 16);
+    t = ((v * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10
+    v = t | ((v - t * 10) << 8);
+    return v | 0x3030303030303030ULL;
+}
+
+inline void storeEight(char *p, uint64_t chars) { __builtin_memcpy(p, &chars, 8); }
+
+// Write the canonical text of v at p, which has room for max(length, 9)
+// characters (a small block's capacity of 44 always does); answers the length.
+inline int writeIntegerText(int64_t v, char *p) {
+    uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+    const int digits = decimalDigits(u);
+    char *q = p;
+    if (v < 0) *q++ = '-';
+    if (digits <= 8) {
+        storeEight(q, eightDigits((uint32_t)u) >> (8 * (8 - digits)));
+    } else if (digits <= 16) {
+        const uint32_t top = (uint32_t)(u / 100000000), low = (uint32_t)(u % 100000000);
+        const int topDigits = digits - 8;
+        storeEight(q, eightDigits(top) >> (8 * (8 - topDigits)));
+        storeEight(q + topDigits, eightDigits(low));
+    } else {
+        const uint32_t top = (uint32_t)(u / 10000000000000000ULL);
+        const uint64_t rest = u % 10000000000000000ULL;
+        const int topDigits = digits - 16;
+        storeEight(q, eightDigits(top) >> (8 * (8 - topDigits)));
+        storeEight(q + topDigits, eightDigits((uint32_t)(rest / 100000000)));
+        storeEight(q + topDigits + 8, eightDigits((uint32_t)(rest % 100000000)));
+    }
+    return digits + (v < 0 ? 1 : 0);
+}
