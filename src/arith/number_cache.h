@@ -10,6 +10,7 @@
 // blocks that never remember (static, borrowed) are parsed as before.
 #pragma once
 #include <cstdint>
+#include "api/context.h"
 #include "arith/arith_internal.h"
 
 // Convert b's text and record the outcome (b remembers, its state is stale).
@@ -83,13 +84,8 @@ inline uint64_t eightDigits(uint32_t u) {
 
 inline void storeEight(char *p, uint64_t chars) { __builtin_memcpy(p, &chars, 8); }
 
-// Write the canonical text of v at p, which has room for max(length, 9)
-// characters (a small block's capacity of 44 always does); answers the length.
-inline int writeIntegerText(int64_t v, char *p) {
-    uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
-    const int digits = decimalDigits(u);
-    char *q = p;
-    if (v < 0) *q++ = '-';
+// The `digits` digits of u at q, which has room for max(digits, 8).
+inline void writeDigits(uint64_t u, int digits, char *q) {
     if (digits <= 8) {
         storeEight(q, eightDigits((uint32_t)u) >> (8 * (8 - digits)));
     } else if (digits <= 16) {
@@ -105,5 +101,102 @@ inline int writeIntegerText(int64_t v, char *p) {
         storeEight(q + topDigits, eightDigits((uint32_t)(rest / 100000000)));
         storeEight(q + topDigits + 8, eightDigits((uint32_t)(rest % 100000000)));
     }
+}
+
+// Write the canonical text of v at p, which has room for max(length, 9)
+// characters (a small block's capacity of 44 always does); answers the length.
+inline int writeIntegerText(int64_t v, char *p) {
+    uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+    const int digits = decimalDigits(u);
+    char *q = p;
+    if (v < 0) *q++ = '-';
+    writeDigits(u, digits, q);
     return digits + (v < 0 ? 1 : 0);
+}
+
+// A new value (shareCount 0) holding the canonical text of v, |v| < 10^18,
+// that remembers v. The same block as stringAlloc would give.
+inline StringRef integerResult(InvocationContext *ctx, int64_t v) {
+    const uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+    const int digits = decimalDigits(u);
+    const uint32_t length = (uint32_t)digits + (v < 0 ? 1 : 0);
+    StringBlock *b = ctx->freeStringBlocks;
+    if (b) {
+        ctx->freeStringBlocks = (StringBlock *)b->dataEnd;
+        ctx->freeStringBlockCount--;
+        b->dataEnd = b->dataStart + length;
+    } else {
+        b = stringAlloc(ctx, length).block;
+    }
+    char *q = b->dataStart;
+    if (v < 0) *q++ = '-';
+    writeDigits(u, digits, q);
+    b->numberMantissa = v;
+    b->numberLength = length;
+    b->numberExponent = 0;
+    b->numberCount = (uint8_t)digits;
+    b->numberState = NUMBER_INTEGER;
+    return StringRef{b, b->dataStart};
+}
+
+// ---- Integer operations --------------------------------------------------------
+
+inline bool fitsDigits(InvocationContext *ctx, int64_t v) {
+    int64_t limit = digitLimit(ctx->r.numericDigits);
+    return v <= limit && v >= -limit;
+}
+
+// The result of an operation on two integers of at most min(DIGITS, 18)
+// digits when the 64-bit path gives exactly what the decimal algorithm would
+// (no rounding, no error); false otherwise.
+inline bool integerOperation(InvocationContext *ctx, int32_t op, int64_t a, int64_t b, int64_t *out) {
+    int64_t r;
+    switch (op) {
+    case ARITH_ADD:
+        r = a + b;
+        break;
+    case ARITH_SUBTRACT:
+        r = a - b;
+        break;
+    case ARITH_MULTIPLY:
+        if (__builtin_mul_overflow(a, b, &r)) return false;
+        break;
+    case ARITH_DIVIDE:
+        if (b == 0 || a % b != 0) return false;
+        r = a / b;
+        break;
+    case ARITH_INTDIVIDE:
+        if (b == 0) return false;
+        r = a / b;
+        break;
+    case ARITH_REMAINDER:
+        if (b == 0 || !fitsDigits(ctx, a / b)) return false;
+        r = a % b;
+        break;
+    case ARITH_POWER: {
+        if (b < 0) return false;
+        if (b == 0) {
+            r = 1;
+            break;
+        }
+        if (a == 0 || a == 1) {
+            r = a;
+            break;
+        }
+        if (a == -1) {
+            r = (b & 1) ? -1 : 1;
+            break;
+        }
+        if (b > 62) return false;
+        r = 1;
+        for (int64_t i = 0; i < b; i++)
+            if (__builtin_mul_overflow(r, a, &r)) return false;
+        break;
+    }
+    default:
+        return false;
+    }
+    if (!fitsDigits(ctx, r)) return false;
+    *out = r;
+    return true;
 }

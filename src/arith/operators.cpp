@@ -19,66 +19,7 @@ inline int32_t fastDigits(InvocationContext *ctx) {
 
 inline bool small(InvocationContext *ctx, StringRef s, int64_t *v) { return integerValue(s, fastDigits(ctx), v); }
 
-inline StringRef integerString(InvocationContext *ctx, int64_t v) { return wholeNumberToString(ctx, v); }
-
-inline bool fits(InvocationContext *ctx, int64_t v) {
-    int64_t limit = digitLimit(ctx->r.numericDigits);
-    return v <= limit && v >= -limit;
-}
-
-// The result of an operation on two integers when the 64-bit path can give
-// it; false otherwise.
-bool fastOperation(InvocationContext *ctx, int32_t op, int64_t a, int64_t b, int64_t *out) {
-    int64_t r;
-    switch (op) {
-    case ARITH_ADD:
-        r = a + b;
-        break;
-    case ARITH_SUBTRACT:
-        r = a - b;
-        break;
-    case ARITH_MULTIPLY:
-        if (__builtin_mul_overflow(a, b, &r)) return false;
-        break;
-    case ARITH_DIVIDE:
-        if (b == 0 || a % b != 0) return false;
-        r = a / b;
-        break;
-    case ARITH_INTDIVIDE:
-        if (b == 0) return false;
-        r = a / b;
-        break;
-    case ARITH_REMAINDER:
-        if (b == 0 || !fits(ctx, a / b)) return false;
-        r = a % b;
-        break;
-    case ARITH_POWER: {
-        if (b < 0) return false;
-        if (b == 0) {
-            r = 1;
-            break;
-        }
-        if (a == 0 || a == 1) {
-            r = a;
-            break;
-        }
-        if (a == -1) {
-            r = (b & 1) ? -1 : 1;
-            break;
-        }
-        if (b > 62) return false;
-        r = 1;
-        for (int64_t i = 0; i < b; i++)
-            if (__builtin_mul_overflow(r, a, &r)) return false;
-        break;
-    }
-    default:
-        return false;
-    }
-    if (!fits(ctx, r)) return false;
-    *out = r;
-    return true;
-}
+inline StringRef integerString(InvocationContext *ctx, int64_t v) { return integerResult(ctx, v); }
 
 StringRef formatResult(InvocationContext *ctx, int32_t op, DecimalOperand *res) {
     ctx->arithmeticOperation = op;
@@ -401,7 +342,7 @@ StringRef localInteger(LocalText *t, int64_t v) {
 
 StringRef arithmeticOperator(InvocationContext *ctx, int32_t op, StringRef left, StringRef right) {
     int64_t a, b, r;
-    if (small(ctx, left, &a) && small(ctx, right, &b) && fastOperation(ctx, op, a, b, &r))
+    if (small(ctx, left, &a) && small(ctx, right, &b) && integerOperation(ctx, op, a, b, &r))
         return integerString(ctx, r);
     switch (op) {
     case ARITH_ADD:
@@ -459,7 +400,7 @@ StringRef prefixMinus(InvocationContext *ctx, StringRef s) {
 StringRef addInt(InvocationContext *ctx, StringRef left, int64_t right) {
     int64_t a, r;
     if (small(ctx, left, &a) && right > -digitLimit(18) && right < digitLimit(18) &&
-        fastOperation(ctx, ARITH_ADD, a, right, &r))
+        integerOperation(ctx, ARITH_ADD, a, right, &r))
         return integerString(ctx, r);
     LocalText t;
     return generalAddSubtract(ctx, ARITH_ADD, left, localInteger(&t, right));
@@ -469,7 +410,7 @@ StringRef arithmeticOperatorInt(InvocationContext *ctx, int32_t op, int64_t left
     int64_t r;
     const int64_t limit = digitLimit(fastDigits(ctx));
     if (left >= -limit && left <= limit && right >= -limit && right <= limit &&
-        fastOperation(ctx, op, left, right, &r))
+        integerOperation(ctx, op, left, right, &r))
         return integerString(ctx, r);
     LocalText a, b;
     return arithmeticOperator(ctx, op, localInteger(&a, left), localInteger(&b, right));

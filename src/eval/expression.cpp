@@ -4,6 +4,7 @@
 #include <cstring>
 #include "api/context.h"
 #include "arith/arith.h"
+#include "arith/number_cache.h"
 #include "builtins/dbcs.h"
 #include "builtins/table.h"
 #include "eval/pool_internal.h"
@@ -48,6 +49,21 @@ struct PriorityTable {
 constexpr PriorityTable priorities;
 
 inline uint8_t priorityOf(int code) { return priorities.p[code & 0xFF]; }
+
+// The arithmetic operation of each operator code; 0 for every other code.
+struct ArithmeticTable {
+    uint8_t op[256];
+    constexpr ArithmeticTable() : op() {
+        op[TK_PLUS] = ARITH_ADD;
+        op[TK_MINUS] = ARITH_SUBTRACT;
+        op[TK_MULTIPLY] = ARITH_MULTIPLY;
+        op[TK_DIVIDE] = ARITH_DIVIDE;
+        op[TK_INTDIV] = ARITH_INTDIVIDE;
+        op[TK_REMAINDER] = ARITH_REMAINDER;
+        op[TK_POWER] = ARITH_POWER;
+    }
+};
+constexpr ArithmeticTable arithmeticCodes;
 inline bool isBinaryOperator(int code) { return code < 256 && priorityOf(code) != 0; }
 
 inline void ensureAreas(InvocationContext *ctx) {
@@ -281,8 +297,40 @@ bool isBoolean(StringRef value, int *bit) {
     return true;
 }
 
+// Arithmetic and numeric comparison of two values that remember small
+// integers, as the arithmetic's own 64-bit path would do them; false when
+// the operands or the result need the general path.
+static inline bool integerOperator(InvocationContext *ctx, int op, StringRef left, StringRef right, StringRef *out) {
+    const int32_t digits = ctx->r.numericDigits;
+    int64_t a, b;
+    if (int32_t aop = arithmeticCodes.op[op & 0xFF]) {
+        const int32_t fast = digits < 18 ? digits : 18;
+        int64_t r;
+        if (!integerValue(left, fast, &a) || !integerValue(right, fast, &b) || !integerOperation(ctx, aop, a, b, &r))
+            return false;
+        *out = integerResult(ctx, r);
+        return true;
+    }
+    if (op < TK_EQ || op > TK_GE) return false;
+    const int32_t p = digits - ctx->r.numericFuzz;
+    const int32_t fast = p < 18 ? p : 18;
+    if (!integerValue(left, fast, &a) || !integerValue(right, fast, &b)) return false;
+    bool t;
+    switch (op) {
+    case TK_EQ: t = a == b; break;
+    case TK_NE: t = a != b; break;
+    case TK_LT: t = a < b; break;
+    case TK_LE: t = a <= b; break;
+    case TK_GT: t = a > b; break;
+    default: t = a >= b; break;
+    }
+    *out = boolean(t);
+    return true;
+}
+
 StringRef applyOperator(InvocationContext *ctx, int op, StringRef left, StringRef right) {
-    StringRef r = operate(ctx, op, left, right);
+    StringRef r;
+    if (!integerOperator(ctx, op, left, right, &r)) r = operate(ctx, op, left, right);
     if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">O>", r);
     releaseTemp(ctx, left);
     releaseTemp(ctx, right);
@@ -411,13 +459,36 @@ StringRef evaluateTerm(InvocationContext *ctx) {
     }
 }
 
+// The commonest terms inline (a simple variable with a value here, a
+// literal already made), everything else through evaluateTerm.
+static inline StringRef nextTerm(InvocationContext *ctx) {
+    const uint8_t *cell = ctx->r.currentCell;
+    const int code = cellCodeAt(cell);
+    if (!tracingIntermediates(ctx)) {
+        if (code == TK_SYMBOL) {
+            const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(cell)];
+            if (e->setLevel == ctx->r.procedureLevel) {
+                ctx->r.currentCell = cell + CELL_BYTES;
+                return e->value;
+            }
+        } else if (code == TK_NUMBER && ctx->p.literalValues) {
+            StringBlock *b = &ctx->p.literalValues[cellValueAt(cell)];
+            if (b->dataStart) {
+                ctx->r.currentCell = cell + CELL_BYTES;
+                return StringRef{b, b->dataStart};
+            }
+        }
+    }
+    return evaluateTerm(ctx);
+}
+
 StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
     ensureAreas(ctx);
     int32_t *fence = ctx->r.operatorStackTop;
     if (fence >= (int32_t *)ctx->r.operatorStackLimit) raiseError(ctx, 39);
     *fence = TK_FENCE;
     ctx->r.operatorStackTop = fence + 1;
-    StringRef value = evaluateTerm(ctx);
+    StringRef value = nextTerm(ctx);
     int code = cellCodeAt(ctx->r.currentCell);
     while (isBinaryOperator(code)) {
         if (!value.start) raiseError(ctx, 35);
@@ -430,11 +501,11 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
             value = applyOperator(ctx, op, left, value);
         }
         if (top >= (int32_t *)ctx->r.operatorStackLimit) raiseError(ctx, 39);
-        *ctx->r.operandStackTop++ = value;
+        setRef(ctx->r.operandStackTop++, value);
         *top = code;
         ctx->r.operatorStackTop = top + 1;
         ctx->r.currentCell += CELL_BYTES;
-        value = evaluateTerm(ctx);
+        value = nextTerm(ctx);
         code = cellCodeAt(ctx->r.currentCell);
     }
     if (code == TK_COMMA && !argumentList) raiseError(ctx, 37);
@@ -449,7 +520,8 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
         value = applyOperator(ctx, op, left, value);
     }
     ctx->r.operatorStackTop = fence;
-    return value.start ? value : emptyString;
+    if (!value.start) return emptyString;
+    return value;
 }
 
 bool appendAssignment(InvocationContext *ctx) {

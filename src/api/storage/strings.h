@@ -69,6 +69,16 @@ struct StringRef {
     const char *end() const { return start ? block->dataEnd : nullptr; }
 };
 
+// Store v into a slot, one field at a time. A plain copy of a value that
+// arrives in two registers is made by GCC's block vectoriser through the
+// stack (two 8-byte stores, one 16-byte reload), which stalls on every
+// assignment; the empty asm keeps the two stores apart.
+inline void setRef(StringRef *slot, StringRef v) {
+    slot->block = v.block;
+    __asm__("" : "+m"(slot->block));
+    slot->start = v.start;
+}
+
 extern StringBlock staticEmptyBlock;
 extern const StringRef noValue;
 extern const StringRef emptyString;
