@@ -162,17 +162,29 @@ inline bool integerOperation(InvocationContext *ctx, int32_t op, int64_t a, int6
         if (__builtin_mul_overflow(a, b, &r)) return false;
         break;
     case ARITH_DIVIDE:
-        if (b == 0 || a % b != 0) return false;
-        r = a / b;
-        break;
     case ARITH_INTDIVIDE:
+    case ARITH_REMAINDER: {
         if (b == 0) return false;
-        r = a / b;
+        int64_t q, rem;
+        if (a == (int32_t)a && b == (int32_t)b && !(a == INT32_MIN && b == -1)) {
+            // A 32-bit division is several times quicker than a 64-bit one.
+            q = (int32_t)a / (int32_t)b;
+            rem = (int32_t)a % (int32_t)b;
+        } else {
+            q = a / b;
+            rem = a % b;
+        }
+        if (op == ARITH_DIVIDE) {
+            if (rem != 0) return false;
+            r = q;
+        } else if (op == ARITH_INTDIVIDE) {
+            r = q;
+        } else {
+            if (!fitsDigits(ctx, q)) return false;
+            r = rem;
+        }
         break;
-    case ARITH_REMAINDER:
-        if (b == 0 || !fitsDigits(ctx, a / b)) return false;
-        r = a % b;
-        break;
+    }
     case ARITH_POWER: {
         if (b < 0) return false;
         if (b == 0) {

@@ -297,24 +297,58 @@ bool isBoolean(StringRef value, int *bit) {
     return true;
 }
 
-// Arithmetic and numeric comparison of two values that remember small
-// integers, as the arithmetic's own 64-bit path would do them; false when
-// the operands or the result need the general path.
+// ---- Integer intermediates -------------------------------------------------------
+//
+// An integer result that only feeds the next operator of the same expression
+// is kept as a number, not as text: its StringRef names the static marker
+// block below and carries the value (shifted left, low bit set) in place of
+// a character pointer. Such a value never leaves evaluateExpression: it is
+// given text before it is returned, traced, or handed to any operation other
+// than the integer path. Sharing, lowering and releasing ignore the marker
+// (a static block), so the operand stack may hold it across a function call.
+
+static StringBlock pendingIntegerBlock = staticBlockOver((char *)"", 0);
+
+static inline bool isPending(StringRef v) { return v.block == &pendingIntegerBlock; }
+static inline int64_t pendingValue(StringRef v) { return (int64_t)(intptr_t)v.start >> 1; }
+
+// The value of an operand as a plain integer of at most maxDigits digits.
+static inline bool operandInteger(StringRef v, int32_t maxDigits, int64_t *out) {
+    if (isPending(v)) {
+        const int64_t i = pendingValue(v), limit = digitLimit(maxDigits);
+        if (i > limit || i < -limit) return false;
+        *out = i;
+        return true;
+    }
+    return integerValue(v, maxDigits, out);
+}
+
+static inline StringRef withText(InvocationContext *ctx, StringRef v) {
+    if (isPending(v)) return integerResult(ctx, pendingValue(v));
+    return v;
+}
+
+// Arithmetic and numeric comparison of two values that are small integers,
+// as the arithmetic's own 64-bit path would do them; false when the
+// operands or the result need the general path.
 static inline bool integerOperator(InvocationContext *ctx, int op, StringRef left, StringRef right, StringRef *out) {
     const int32_t digits = ctx->r.numericDigits;
     int64_t a, b;
     if (int32_t aop = arithmeticCodes.op[op & 0xFF]) {
         const int32_t fast = digits < 18 ? digits : 18;
         int64_t r;
-        if (!integerValue(left, fast, &a) || !integerValue(right, fast, &b) || !integerOperation(ctx, aop, a, b, &r))
+        if (!operandInteger(left, fast, &a) || !operandInteger(right, fast, &b) || !integerOperation(ctx, aop, a, b, &r))
             return false;
-        *out = integerResult(ctx, r);
+        if (r < ((int64_t)1 << 61) && r > -((int64_t)1 << 61) && !tracingIntermediates(ctx))
+            *out = StringRef{&pendingIntegerBlock, (char *)(intptr_t)(((uint64_t)r << 1) | 1)};
+        else
+            *out = integerResult(ctx, r);
         return true;
     }
     if (op < TK_EQ || op > TK_GE) return false;
     const int32_t p = digits - ctx->r.numericFuzz;
     const int32_t fast = p < 18 ? p : 18;
-    if (!integerValue(left, fast, &a) || !integerValue(right, fast, &b)) return false;
+    if (!operandInteger(left, fast, &a) || !operandInteger(right, fast, &b)) return false;
     bool t;
     switch (op) {
     case TK_EQ: t = a == b; break;
@@ -328,13 +362,24 @@ static inline bool integerOperator(InvocationContext *ctx, int op, StringRef lef
     return true;
 }
 
-StringRef applyOperator(InvocationContext *ctx, int op, StringRef left, StringRef right) {
-    StringRef r;
-    if (!integerOperator(ctx, op, left, right, &r)) r = operate(ctx, op, left, right);
+static StringRef finishOperator(InvocationContext *ctx, StringRef r, StringRef left, StringRef right) {
     if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">O>", r);
     releaseTemp(ctx, left);
     releaseTemp(ctx, right);
     return r;
+}
+
+// The general path, apart so that the integer path keeps its operands in
+// registers.
+[[gnu::noinline]] static StringRef generalOperator(InvocationContext *ctx, int op, StringRef left, StringRef right) {
+    StringRef a = withText(ctx, left), b = withText(ctx, right);
+    return finishOperator(ctx, operate(ctx, op, a, b), a, b);
+}
+
+StringRef applyOperator(InvocationContext *ctx, int op, StringRef left, StringRef right) {
+    StringRef r;
+    if (!integerOperator(ctx, op, left, right, &r)) return generalOperator(ctx, op, left, right);
+    return finishOperator(ctx, r, left, right);
 }
 
 StringRef evaluateTerm(InvocationContext *ctx) {
@@ -521,7 +566,7 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
     }
     ctx->r.operatorStackTop = fence;
     if (!value.start) return emptyString;
-    return value;
+    return withText(ctx, value);
 }
 
 bool appendAssignment(InvocationContext *ctx) {
