@@ -21,3 +21,14 @@ void rememberNumber(StringBlock *b) {
         b->numberState = NUMBER_OTHER;
     }
 }
+
+bool integerValueOtherwise(StringRef s, int32_t maxDigits, int64_t *v) {
+    if (currentRecord(s)) {
+        const StringBlock *b = s.block;
+        if (b->numberState != NUMBER_INTEGER || b->numberCount > maxDigits) return false;
+        *v = b->numberMantissa;
+        return true;
+    }
+    int32_t sig;
+    return parseSmall(s.start, (size_t)(s.block->dataEnd - s.start), maxDigits, v, &sig);
+}

@@ -25,17 +25,20 @@ inline bool currentRecord(StringRef s) {
     return true;
 }
 
+// integerValue for text whose record is not a current integer one.
+bool integerValueOtherwise(StringRef s, int32_t maxDigits, int64_t *v);
+
 // parseSmall of s's text with at most maxDigits (<= 18) significant digits.
 inline bool integerValue(StringRef s, int32_t maxDigits, int64_t *v) {
     if (!s.start) return false;
-    if (currentRecord(s)) {
-        const StringBlock *b = s.block;
-        if (b->numberState != NUMBER_INTEGER || b->numberCount > maxDigits) return false;
+    const StringBlock *b = s.block;
+    if (b->numberState == NUMBER_INTEGER && s.start == b->dataStart &&
+        b->numberLength == (uint32_t)(b->dataEnd - s.start)) {
+        if (b->numberCount > maxDigits) return false;
         *v = b->numberMantissa;
         return true;
     }
-    int32_t sig;
-    return parseSmall(s.start, (size_t)(s.block->dataEnd - s.start), maxDigits, v, &sig);
+    return integerValueOtherwise(s, maxDigits, v);
 }
 
 // parseSmallDecimal of s's text with at most maxDigits (<= 18) digits.
