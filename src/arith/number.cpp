@@ -4,6 +4,7 @@
 #include "context/context.h"
 #include "arith/arith_internal.h"
 #include "errors/raise.h"
+#include "arith/number_cache.h"
 
 // ---- Work area -----------------------------------------------------------------
 
@@ -136,10 +137,10 @@ int parseNumber(InvocationContext *ctx, StringRef s, int32_t precision, DecimalO
 
 bool isNumber(InvocationContext *ctx, StringRef s) {
     if (s.isNoValue()) return false;
-    int64_t v;
-    int32_t sig;
+    int64_t v, e;
+    int32_t count;
     int32_t digits = ctx->r.numericDigits;
-    if (parseSmall(s.start, s.length(), digits < 18 ? digits : 18, &v, &sig)) return true;
+    if (decimalValue(s, digits < 18 ? digits : 18, &v, &e, &count)) return true;
     DecimalOperand op;
     return parseNumber(ctx, s, digits, &op, 0) == 0;
 }
@@ -147,8 +148,7 @@ bool isNumber(InvocationContext *ctx, StringRef s) {
 bool smallInteger(InvocationContext *ctx, StringRef s, int64_t *out) {
     if (s.isNoValue()) return false;
     int32_t digits = ctx->r.numericDigits;
-    int32_t sig;
-    return parseSmall(s.start, s.length(), digits < 18 ? digits : 18, out, &sig);
+    return integerValue(s, digits < 18 ? digits : 18, out);
 }
 
 // ---- Rounding ----------------------------------------------------------------------
@@ -176,38 +176,10 @@ const int64_t digitLimits[19] = {0, 9LL, 99LL, 999LL, 9999LL, 99999LL, 999999LL,
                                 99999999999999LL, 999999999999999LL, 9999999999999999LL, 99999999999999999LL,
                                 999999999999999999LL};
 
-static const char digitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Write the n low digits of v (n <= 9) ending at end, in 32-bit steps.
-static inline void writeDigits32(char *end, uint32_t v, int n) {
-    while (n >= 2) {
-        unsigned i = (v % 100) * 2;
-        v /= 100;
-        *--end = digitPairs[i + 1];
-        *--end = digitPairs[i];
-        n -= 2;
-    }
-    if (n) *--end = (char)('0' + v % 10);
-}
-
 int integerText(int64_t v, char *buf) {
-    int len = integerTextLength(v);
-    uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
-    if (v < 0) buf[0] = '-';
-    char *end = buf + len;
-    int digits = len - (v < 0 ? 1 : 0);
-    // Split into groups of eight digits so that each group is written with
-    // 32-bit arithmetic.
-    while (digits > 8) {
-        writeDigits32(end, (uint32_t)(u % 100000000u), 8);
-        u /= 100000000u;
-        end -= 8;
-        digits -= 8;
-    }
-    writeDigits32(end, (uint32_t)u, digits);
+    char text[24];
+    const int len = writeIntegerText(v, text);
+    std::memcpy(buf, text, (size_t)len);
     return len;
 }
 
@@ -322,8 +294,10 @@ StringRef formatNumber(InvocationContext *ctx, DecimalOperand *op) {
 }
 
 StringRef wholeNumberToString(InvocationContext *ctx, int64_t v) {
-    StringRef r = stringAlloc(ctx, (size_t)integerTextLength(v));
-    integerText(v, r.start);
+    const uint32_t n = (uint32_t)integerTextLength(v);
+    StringRef r = stringAlloc(ctx, n);
+    writeIntegerText(v, r.start);
+    rememberInteger(r.block, v, n);
     return r;
 }
 

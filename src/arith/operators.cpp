@@ -8,6 +8,7 @@
 #include "context/context.h"
 #include "arith/arith_internal.h"
 #include "errors/raise.h"
+#include "arith/number_cache.h"
 
 namespace {
 
@@ -16,75 +17,9 @@ inline int32_t fastDigits(InvocationContext *ctx) {
     return d < 18 ? d : 18;
 }
 
-inline bool small(InvocationContext *ctx, StringRef s, int64_t *v) {
-    int32_t sig;
-    return s.start && parseSmall(s.start, (size_t)(s.block->dataEnd - s.start), fastDigits(ctx), v, &sig);
-}
+inline bool small(InvocationContext *ctx, StringRef s, int64_t *v) { return integerValue(s, fastDigits(ctx), v); }
 
-inline StringRef integerString(InvocationContext *ctx, int64_t v) {
-    StringRef r = stringAlloc(ctx, (size_t)integerTextLength(v));
-    integerText(v, r.start);
-    return r;
-}
-
-inline bool fits(InvocationContext *ctx, int64_t v) {
-    int64_t limit = digitLimit(ctx->r.numericDigits);
-    return v <= limit && v >= -limit;
-}
-
-// The result of an operation on two integers when the 64-bit path can give
-// it; false otherwise.
-bool fastOperation(InvocationContext *ctx, int32_t op, int64_t a, int64_t b, int64_t *out) {
-    int64_t r;
-    switch (op) {
-    case ARITH_ADD:
-        r = a + b;
-        break;
-    case ARITH_SUBTRACT:
-        r = a - b;
-        break;
-    case ARITH_MULTIPLY:
-        if (__builtin_mul_overflow(a, b, &r)) return false;
-        break;
-    case ARITH_DIVIDE:
-        if (b == 0 || a % b != 0) return false;
-        r = a / b;
-        break;
-    case ARITH_INTDIVIDE:
-        if (b == 0) return false;
-        r = a / b;
-        break;
-    case ARITH_REMAINDER:
-        if (b == 0 || !fits(ctx, a / b)) return false;
-        r = a % b;
-        break;
-    case ARITH_POWER: {
-        if (b < 0) return false;
-        if (b == 0) {
-            r = 1;
-            break;
-        }
-        if (a == 0 || a == 1) {
-            r = a;
-            break;
-        }
-        if (a == -1) {
-            r = (b & 1) ? -1 : 1;
-            break;
-        }
-        if (b > 62) return false;
-        r = 1;
-        for (int64_t i = 0; i < b; i++)
-            if (__builtin_mul_overflow(r, a, &r)) return false;
-        break;
-    }
-    default:
-        return false;
-    }
-    if (!fits(ctx, r)) return false;
-    *out = r;
-    return true;
-}
+inline StringRef integerString(InvocationContext *ctx, int64_t v) { return integerResult(ctx, v); }
 
 StringRef formatResult(InvocationContext *ctx, int32_t op, DecimalOperand *res) {
     ctx->arithmeticOperation = op;
@@ -111,7 +46,7 @@ struct Scaled {
 };
 
 inline bool smallDecimal(InvocationContext *ctx, StringRef s, Scaled *v) {
-    return s.start && parseSmallDecimal(s.start, s.length(), fastDigits(ctx), &v->mantissa, &v->exponent, &v->count);
+    return decimalValue(s, fastDigits(ctx), &v->mantissa, &v->exponent, &v->count);
 }
 
 // mantissa * 10^exponent as a formatted number; the mantissa has at most
@@ -398,6 +333,8 @@ StringRef localInteger(LocalText *t, int64_t v) {
     t->block.dataEnd = t->text + len;
     t->block.shareCount = SHARE_STATIC;
     t->block.capacity = (uint32_t)len;
+    t->block.numberState = NUMBER_UNKNOWN;
+    rememberInteger(&t->block, v, (uint32_t)len);
     return StringRef{&t->block, t->text};
 }
 
@@ -405,7 +342,7 @@ StringRef localInteger(LocalText *t, int64_t v) {
 
 StringRef arithmeticOperator(InvocationContext *ctx, int32_t op, StringRef left, StringRef right) {
     int64_t a, b, r;
-    if (small(ctx, left, &a) && small(ctx, right, &b) && fastOperation(ctx, op, a, b, &r))
+    if (small(ctx, left, &a) && small(ctx, right, &b) && integerOperation(ctx, op, a, b, &r))
         return integerString(ctx, r);
     switch (op) {
     case ARITH_ADD:
@@ -445,7 +382,7 @@ StringRef powerNumbers(InvocationContext *ctx, StringRef l, StringRef r) {
 }
 
 static char zeroText[] = "0";
-static StringBlock zeroBlock = {zeroText, zeroText + 1, SHARE_STATIC, 1};
+static StringBlock zeroBlock = staticBlockOver(zeroText, 1);
 static const StringRef zeroRef = {&zeroBlock, zeroText};
 
 StringRef prefixPlus(InvocationContext *ctx, StringRef s) {
@@ -463,7 +400,7 @@ StringRef prefixMinus(InvocationContext *ctx, StringRef s) {
 StringRef addInt(InvocationContext *ctx, StringRef left, int64_t right) {
     int64_t a, r;
     if (small(ctx, left, &a) && right > -digitLimit(18) && right < digitLimit(18) &&
-        fastOperation(ctx, ARITH_ADD, a, right, &r))
+        integerOperation(ctx, ARITH_ADD, a, right, &r))
         return integerString(ctx, r);
     LocalText t;
     return generalAddSubtract(ctx, ARITH_ADD, left, localInteger(&t, right));
@@ -473,7 +410,7 @@ StringRef arithmeticOperatorInt(InvocationContext *ctx, int32_t op, int64_t left
     int64_t r;
     const int64_t limit = digitLimit(fastDigits(ctx));
     if (left >= -limit && left <= limit && right >= -limit && right <= limit &&
-        fastOperation(ctx, op, left, right, &r))
+        integerOperation(ctx, op, left, right, &r))
         return integerString(ctx, r);
     LocalText a, b;
     return arithmeticOperator(ctx, op, localInteger(&a, left), localInteger(&b, right));
@@ -481,16 +418,12 @@ StringRef arithmeticOperatorInt(InvocationContext *ctx, int32_t op, int64_t left
 
 int compareNumbersAt(InvocationContext *ctx, StringRef left, StringRef right, int32_t p) {
     int64_t a, b;
-    int32_t sa, sb;
     const int32_t fast = p < 18 ? p : 18;
-    if (left.start && right.start && parseSmall(left.start, left.length(), fast, &a, &sa) &&
-        parseSmall(right.start, right.length(), fast, &b, &sb))
-        return a < b ? -1 : (a > b ? 1 : 0);
+    if (integerValue(left, fast, &a) && integerValue(right, fast, &b)) return a < b ? -1 : (a > b ? 1 : 0);
     // Plain decimals whose aligned forms fit P positions compare exactly.
     Scaled u, w;
-    if (left.start && right.start &&
-        parseSmallDecimal(left.start, left.length(), fast, &u.mantissa, &u.exponent, &u.count) &&
-        parseSmallDecimal(right.start, right.length(), fast, &w.mantissa, &w.exponent, &w.count)) {
+    if (decimalValue(left, fast, &u.mantissa, &u.exponent, &u.count) &&
+        decimalValue(right, fast, &w.mantissa, &w.exponent, &w.count)) {
         if (u.mantissa == 0 || w.mantissa == 0 || (u.mantissa < 0) != (w.mantissa < 0)) {
             int su = u.mantissa > 0 ? 1 : (u.mantissa < 0 ? -1 : 0);
             int sw = w.mantissa > 0 ? 1 : (w.mantissa < 0 ? -1 : 0);

@@ -2,13 +2,13 @@
 #include "context/context.h"
 #include "arith/arith_internal.h"
 #include "errors/raise.h"
+#include "arith/number_cache.h"
 
 // Answers 0 and, when the integer part has at most 18 digits, its value; or
 // 26. limitNine adds the 9-digit limit of the 32-bit results.
 static int wholeCore(InvocationContext *ctx, StringRef s, int32_t p, bool limitNine, int64_t *value) {
     int64_t v;
-    int32_t sig;
-    if (s.start && parseSmall(s.start, s.length(), p < 9 ? p : 9, &v, &sig)) {
+    if (integerValue(s, p < 9 ? p : 9, &v)) {
         *value = v;
         return 0;
     }

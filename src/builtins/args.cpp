@@ -7,11 +7,11 @@
 
 static char digitTexts[] = "0123456789";
 static StringBlock digitBlocks[10] = {
-    {digitTexts + 0, digitTexts + 1, SHARE_STATIC, 1}, {digitTexts + 1, digitTexts + 2, SHARE_STATIC, 1},
-    {digitTexts + 2, digitTexts + 3, SHARE_STATIC, 1}, {digitTexts + 3, digitTexts + 4, SHARE_STATIC, 1},
-    {digitTexts + 4, digitTexts + 5, SHARE_STATIC, 1}, {digitTexts + 5, digitTexts + 6, SHARE_STATIC, 1},
-    {digitTexts + 6, digitTexts + 7, SHARE_STATIC, 1}, {digitTexts + 7, digitTexts + 8, SHARE_STATIC, 1},
-    {digitTexts + 8, digitTexts + 9, SHARE_STATIC, 1}, {digitTexts + 9, digitTexts + 10, SHARE_STATIC, 1},
+    staticBlockOver(digitTexts + 0, 1), staticBlockOver(digitTexts + 1, 1),
+    staticBlockOver(digitTexts + 2, 1), staticBlockOver(digitTexts + 3, 1),
+    staticBlockOver(digitTexts + 4, 1), staticBlockOver(digitTexts + 5, 1),
+    staticBlockOver(digitTexts + 6, 1), staticBlockOver(digitTexts + 7, 1),
+    staticBlockOver(digitTexts + 8, 1), staticBlockOver(digitTexts + 9, 1),
 };
 const StringRef constZero = {&digitBlocks[0], digitTexts + 0};
 const StringRef constOne = {&digitBlocks[1], digitTexts + 1};

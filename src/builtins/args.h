@@ -65,6 +65,5 @@ extern const StringRef constOne;
 // A static constant for fixed result words (the text must live forever).
 #define NREXX_CONST_WORD(var, text)                                                    \
     static char var##Text[] = text;                                                    \
-    static StringBlock var##Block = {var##Text, var##Text + sizeof(text) - 1,          \
-                                     SHARE_STATIC, (uint32_t)(sizeof(text) - 1)};      \
+    static StringBlock var##Block = staticBlockOver(var##Text, (uint32_t)(sizeof(text) - 1)); \
     static const StringRef var = {&var##Block, var##Text}

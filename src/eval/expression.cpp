@@ -4,6 +4,7 @@
 #include <cstring>
 #include "context/context.h"
 #include "arith/arith.h"
+#include "arith/number_cache.h"
 #include "builtins/dbcs.h"
 #include "builtins/table.h"
 #include "eval/pool_internal.h"
@@ -22,8 +23,8 @@ static_assert(sizeof(ArgumentBlock) <= sizeof(((ActivationRecord *)nullptr)->spa
 static_assert(OPERAND_STACK_ENTRIES * sizeof(StringRef) <= sizeof(((InvocationContext *)nullptr)->operandStackArea));
 static_assert(OPERATOR_STACK_ENTRIES * sizeof(int32_t) <= sizeof(((InvocationContext *)nullptr)->operatorStackArea));
 
-static StringBlock zeroBlock = {(char *)"0", (char *)"0" + 1, SHARE_STATIC, 1};
-static StringBlock oneBlock = {(char *)"1", (char *)"1" + 1, SHARE_STATIC, 1};
+static StringBlock zeroBlock = {(char *)"0", (char *)"0" + 1, SHARE_STATIC, 1, 0, 1, 0, 1, NUMBER_INTEGER, 0};
+static StringBlock oneBlock = {(char *)"1", (char *)"1" + 1, SHARE_STATIC, 1, 1, 1, 0, 1, NUMBER_INTEGER, 0};
 const StringRef stringZero = {&zeroBlock, zeroBlock.dataStart};
 const StringRef stringOne = {&oneBlock, oneBlock.dataStart};
 
@@ -48,6 +49,21 @@ struct PriorityTable {
 constexpr PriorityTable priorities;
 
 inline uint8_t priorityOf(int code) { return priorities.p[code & 0xFF]; }
+
+// The arithmetic operation of each operator code; 0 for every other code.
+struct ArithmeticTable {
+    uint8_t op[256];
+    constexpr ArithmeticTable() : op() {
+        op[TK_PLUS] = ARITH_ADD;
+        op[TK_MINUS] = ARITH_SUBTRACT;
+        op[TK_MULTIPLY] = ARITH_MULTIPLY;
+        op[TK_DIVIDE] = ARITH_DIVIDE;
+        op[TK_INTDIV] = ARITH_INTDIVIDE;
+        op[TK_REMAINDER] = ARITH_REMAINDER;
+        op[TK_POWER] = ARITH_POWER;
+    }
+};
+constexpr ArithmeticTable arithmeticCodes;
 inline bool isBinaryOperator(int code) { return code < 256 && priorityOf(code) != 0; }
 
 inline void ensureAreas(InvocationContext *ctx) {
@@ -260,6 +276,7 @@ StringRef literalValue(InvocationContext *ctx, int32_t index) {
         b->dataEnd = (char *)t + n;
         b->shareCount = SHARE_STATIC;
         b->capacity = (uint32_t)n;
+        b->numberState = NUMBER_UNKNOWN;  // converted on first use
     }
     return StringRef{b, b->dataStart};
 }
@@ -280,12 +297,89 @@ bool isBoolean(StringRef value, int *bit) {
     return true;
 }
 
-StringRef applyOperator(InvocationContext *ctx, int op, StringRef left, StringRef right) {
-    StringRef r = operate(ctx, op, left, right);
+// ---- Integer intermediates -------------------------------------------------------
+//
+// An integer result that only feeds the next operator of the same expression
+// is kept as a number, not as text: its StringRef names the static marker
+// block below and carries the value (shifted left, low bit set) in place of
+// a character pointer. Such a value never leaves evaluateExpression: it is
+// given text before it is returned, traced, or handed to any operation other
+// than the integer path. Sharing, lowering and releasing ignore the marker
+// (a static block), so the operand stack may hold it across a function call.
+
+static StringBlock pendingIntegerBlock = staticBlockOver((char *)"", 0);
+
+static inline bool isPending(StringRef v) { return v.block == &pendingIntegerBlock; }
+static inline int64_t pendingValue(StringRef v) { return (int64_t)(intptr_t)v.start >> 1; }
+
+// The value of an operand as a plain integer of at most maxDigits digits.
+static inline bool operandInteger(StringRef v, int32_t maxDigits, int64_t *out) {
+    if (isPending(v)) {
+        const int64_t i = pendingValue(v), limit = digitLimit(maxDigits);
+        if (i > limit || i < -limit) return false;
+        *out = i;
+        return true;
+    }
+    return integerValue(v, maxDigits, out);
+}
+
+static inline StringRef withText(InvocationContext *ctx, StringRef v) {
+    if (isPending(v)) return integerResult(ctx, pendingValue(v));
+    return v;
+}
+
+// Arithmetic and numeric comparison of two values that are small integers,
+// as the arithmetic's own 64-bit path would do them; false when the
+// operands or the result need the general path.
+static inline bool integerOperator(InvocationContext *ctx, int op, StringRef left, StringRef right, StringRef *out) {
+    const int32_t digits = ctx->r.numericDigits;
+    int64_t a, b;
+    if (int32_t aop = arithmeticCodes.op[op & 0xFF]) {
+        const int32_t fast = digits < 18 ? digits : 18;
+        int64_t r;
+        if (!operandInteger(left, fast, &a) || !operandInteger(right, fast, &b) || !integerOperation(ctx, aop, a, b, &r))
+            return false;
+        if (r < ((int64_t)1 << 61) && r > -((int64_t)1 << 61) && !tracingIntermediates(ctx))
+            *out = StringRef{&pendingIntegerBlock, (char *)(intptr_t)(((uint64_t)r << 1) | 1)};
+        else
+            *out = integerResult(ctx, r);
+        return true;
+    }
+    if (op < TK_EQ || op > TK_GE) return false;
+    const int32_t p = digits - ctx->r.numericFuzz;
+    const int32_t fast = p < 18 ? p : 18;
+    if (!operandInteger(left, fast, &a) || !operandInteger(right, fast, &b)) return false;
+    bool t;
+    switch (op) {
+    case TK_EQ: t = a == b; break;
+    case TK_NE: t = a != b; break;
+    case TK_LT: t = a < b; break;
+    case TK_LE: t = a <= b; break;
+    case TK_GT: t = a > b; break;
+    default: t = a >= b; break;
+    }
+    *out = boolean(t);
+    return true;
+}
+
+static StringRef finishOperator(InvocationContext *ctx, StringRef r, StringRef left, StringRef right) {
     if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">O>", r);
     releaseTemp(ctx, left);
     releaseTemp(ctx, right);
     return r;
+}
+
+// The general path, apart so that the integer path keeps its operands in
+// registers.
+[[gnu::noinline]] static StringRef generalOperator(InvocationContext *ctx, int op, StringRef left, StringRef right) {
+    StringRef a = withText(ctx, left), b = withText(ctx, right);
+    return finishOperator(ctx, operate(ctx, op, a, b), a, b);
+}
+
+StringRef applyOperator(InvocationContext *ctx, int op, StringRef left, StringRef right) {
+    StringRef r;
+    if (!integerOperator(ctx, op, left, right, &r)) return generalOperator(ctx, op, left, right);
+    return finishOperator(ctx, r, left, right);
 }
 
 StringRef evaluateTerm(InvocationContext *ctx) {
@@ -410,13 +504,36 @@ StringRef evaluateTerm(InvocationContext *ctx) {
     }
 }
 
+// The commonest terms inline (a simple variable with a value here, a
+// literal already made), everything else through evaluateTerm.
+static inline StringRef nextTerm(InvocationContext *ctx) {
+    const uint8_t *cell = ctx->r.currentCell;
+    const int code = cellCodeAt(cell);
+    if (!tracingIntermediates(ctx)) {
+        if (code == TK_SYMBOL) {
+            const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(cell)];
+            if (e->setLevel == ctx->r.procedureLevel) {
+                ctx->r.currentCell = cell + CELL_BYTES;
+                return e->value;
+            }
+        } else if (code == TK_NUMBER && ctx->p.literalValues) {
+            StringBlock *b = &ctx->p.literalValues[cellValueAt(cell)];
+            if (b->dataStart) {
+                ctx->r.currentCell = cell + CELL_BYTES;
+                return StringRef{b, b->dataStart};
+            }
+        }
+    }
+    return evaluateTerm(ctx);
+}
+
 StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
     ensureAreas(ctx);
     int32_t *fence = ctx->r.operatorStackTop;
     if (fence >= (int32_t *)ctx->r.operatorStackLimit) raiseError(ctx, 39);
     *fence = TK_FENCE;
     ctx->r.operatorStackTop = fence + 1;
-    StringRef value = evaluateTerm(ctx);
+    StringRef value = nextTerm(ctx);
     int code = cellCodeAt(ctx->r.currentCell);
     while (isBinaryOperator(code)) {
         if (!value.start) raiseError(ctx, 35);
@@ -429,11 +546,11 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
             value = applyOperator(ctx, op, left, value);
         }
         if (top >= (int32_t *)ctx->r.operatorStackLimit) raiseError(ctx, 39);
-        *ctx->r.operandStackTop++ = value;
+        setRef(ctx->r.operandStackTop++, value);
         *top = code;
         ctx->r.operatorStackTop = top + 1;
         ctx->r.currentCell += CELL_BYTES;
-        value = evaluateTerm(ctx);
+        value = nextTerm(ctx);
         code = cellCodeAt(ctx->r.currentCell);
     }
     if (code == TK_COMMA && !argumentList) raiseError(ctx, 37);
@@ -448,7 +565,8 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
         value = applyOperator(ctx, op, left, value);
     }
     ctx->r.operatorStackTop = fence;
-    return value.start ? value : emptyString;
+    if (!value.start) return emptyString;
+    return withText(ctx, value);
 }
 
 bool appendAssignment(InvocationContext *ctx) {
@@ -490,6 +608,7 @@ bool appendAssignment(InvocationContext *ctx) {
         if (op == TK_BLANK_CONCAT) *p++ = ' ';
         if (rl) std::memcpy(p, r.data(), rl);
         b->dataEnd += add;
+        stringTextChanged(b);
     } else {
         size_t n = ll + add;
         size_t limit = (size_t)UINT32_MAX - 128;

@@ -17,7 +17,7 @@ inline void releaseTemp(InvocationContext *ctx, StringRef v) {
 inline void storeValue(InvocationContext *ctx, StringRef *slot, StringRef v) {
     stringShare(v);
     StringRef old = *slot;
-    *slot = v;
+    setRef(slot, v);
     stringUnshare(ctx, old);
 }
 

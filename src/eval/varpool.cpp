@@ -639,7 +639,7 @@ void assignSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
         e->tailHint = nullptr;
     }
     stringShare(v);
-    e->value = v;
+    setRef(&e->value, v);
     e->setLevel = e->ownerLevel = level;
     pushLevel(ctx, e);
 }

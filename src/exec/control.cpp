@@ -4,6 +4,7 @@
 #include "trace/trace.h"
 #include "context/context.h"
 #include "arith/arith.h"
+#include "arith/number_cache.h"
 #include "eval/expression.h"
 #include "eval/trace_hooks.h"
 #include "eval/varpool.h"
@@ -145,23 +146,6 @@ static void assignControl(InvocationContext *ctx, LoopRecord *rec, StringRef val
     rec->lastInteger = integer;
 }
 
-// Text of a whole number into buf (at least 20 bytes); answers its length.
-static size_t integerDigits(int64_t v, char *buf) {
-    char tmp[20];
-    uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
-    size_t n = 0;
-    do {
-        // u / 10 by multiplication (the compiler would emit a division here).
-        uint64_t q = (uint64_t)(((unsigned __int128)u * 0xCCCCCCCCCCCCCCCDull) >> 67);
-        tmp[n++] = (char)('0' + (u - q * 10));
-        u = q;
-    } while (u);
-    size_t len = 0;
-    if (v < 0) buf[len++] = '-';
-    while (n) buf[len++] = tmp[--n];
-    return len;
-}
-
 // The step at the end of a pass of a controlled loop: the control variable's
 // current value plus the BY value, assigned back.
 static void stepControl(InvocationContext *ctx, LoopRecord *rec) {
@@ -186,7 +170,9 @@ static void stepControl(InvocationContext *ctx, LoopRecord *rec) {
             if (b->shareCount == 2 && cur.start == b->dataStart && b->capacity >= 20) {
                 // Only the variable and this record hold the value: the new
                 // number is written over it, which is the same as assigning.
-                b->dataEnd = b->dataStart + integerDigits(next, b->dataStart);
+                const int len = writeIntegerText(next, b->dataStart);
+                b->dataEnd = b->dataStart + len;
+                rememberInteger(b, next, (uint32_t)len);
                 rec->lastInteger = next;
             } else {
                 StringRef v = wholeNumberToString(ctx, next);

@@ -320,10 +320,9 @@ StringRef routineArgument(InvocationContext *ctx, int32_t i) {
 
 // The version text; in the extended dialect a last word says so.
 StringRef versionString(bool extended) {
-    static StringBlock block = {(char *)nrexxVersionText, (char *)nrexxVersionText + 24, SHARE_STATIC, 24};
+    static StringBlock block = staticBlockOver((char *)nrexxVersionText, 24);
     static char extendedText[] = "REXXTEV 4.00 24 Oct 1997 EXTENDED";
-    static StringBlock extendedBlock = {extendedText, extendedText + sizeof extendedText - 1, SHARE_STATIC,
-                                        (uint32_t)(sizeof extendedText - 1)};
+    static StringBlock extendedBlock = staticBlockOver(extendedText, sizeof extendedText - 1);
     return extended ? StringRef{&extendedBlock, extendedText} : StringRef{&block, block.dataStart};
 }
 
@@ -369,7 +368,7 @@ void parseInstructionCased(InvocationContext *ctx, int caseRule, bool caseless, 
         source = readDefaultInputLine(ctx, &notReady);
         if (notReady) {
             static char stdinText[] = "stdin";
-            static StringBlock stdinBlock = {stdinText, stdinText + 5, SHARE_STATIC, 5};
+            static StringBlock stdinBlock = staticBlockOver(stdinText, 5);
             stringShare(source);
             raiseCondition(ctx, COND_NOTREADY, StringRef{&stdinBlock, stdinText}, 0);
             stringUnshare(ctx, source);

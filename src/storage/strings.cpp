@@ -5,7 +5,7 @@
 #include "errors/raise.h"
 
 static char staticNulByte[1];
-StringBlock staticEmptyBlock = {staticNulByte, staticNulByte, SHARE_STATIC, 0};
+StringBlock staticEmptyBlock = staticBlockOver(staticNulByte, 0);
 const StringRef noValue = {&staticEmptyBlock, nullptr};
 const StringRef emptyString = {&staticEmptyBlock, staticNulByte};
 
@@ -28,6 +28,7 @@ StringRef stringAlloc(InvocationContext *ctx, size_t n) {
         b->shareCount = 0;
     }
     b->dataEnd = b->dataStart + n;
+    b->numberState = NUMBER_UNKNOWN;
     return StringRef{b, b->dataStart};
 }
 
@@ -85,6 +86,7 @@ StringRef bytesToRef(InvocationContext *ctx, const char *p, size_t n) {
     b->dataEnd = (char *)p + n;
     b->capacity = (uint32_t)n;
     b->shareCount = SHARE_BORROWED;
+    b->numberState = NUMBER_NEVER;  // the caller's characters may change
     return StringRef{b, (char *)p};
 }
 

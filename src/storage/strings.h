@@ -10,11 +10,35 @@ struct InvocationContext;
 
 // Header of a block of characters. For an owned block the characters follow
 // the header. Characters are not NUL-terminated.
+//
+// A block may also remember the number its text stands for (see
+// arith/number_cache.h): the arithmetic fills these fields the first time it
+// converts the text, or when it makes the text from a number, and later
+// operations read them instead of the characters. The remembered form belongs
+// to the whole text (dataStart to dataEnd) and only while its length is
+// numberLength; code that changes the characters of a block in place must
+// call stringTextChanged (or keep the fields right, as the DO loop does).
+// A zero-filled header (static and borrowed blocks) never remembers anything.
 struct StringBlock {
     char *dataStart;
     char *dataEnd;       // links the free list while the block is free
     int32_t shareCount;  // >= 0 holders; -1 static; -2 borrowed caller memory
     uint32_t capacity;
+    int64_t numberMantissa;  // value as mantissa * 10^numberExponent
+    uint32_t numberLength;   // text length the form was made for
+    int8_t numberExponent;
+    uint8_t numberCount;     // significant digits of the mantissa (1 for 0)
+    uint8_t numberState;     // NumberState
+    uint8_t numberSpare;
+};
+
+// What a block knows about the number its text stands for.
+enum NumberState : uint8_t {
+    NUMBER_NEVER = 0,    // not remembered for this block (static, borrowed)
+    NUMBER_UNKNOWN = 1,  // not yet converted
+    NUMBER_OTHER = 2,    // not a plain decimal of at most 18 digits
+    NUMBER_DECIMAL = 3,  // plain decimal (digits with one point, or a sign)
+    NUMBER_INTEGER = 4,  // plain integer: optional sign and digits, at most 20 characters
 };
 
 constexpr int32_t SHARE_STATIC = -1;
@@ -22,6 +46,16 @@ constexpr int32_t SHARE_BORROWED = -2;
 constexpr uint32_t SMALL_BLOCK_CAPACITY = 44;
 constexpr int FREE_LIST_KEEP = 32;
 constexpr uint32_t RESULT_BUFFER_SIZE = 256;
+
+// Header of a static block over n characters (it never remembers a number).
+constexpr StringBlock staticBlockOver(char *text, uint32_t n) {
+    return StringBlock{text, text + n, SHARE_STATIC, n, 0, 0, 0, 0, NUMBER_NEVER, 0};
+}
+
+// The characters of an owned block were changed in place.
+inline void stringTextChanged(StringBlock *b) {
+    if (b->numberState != NUMBER_NEVER) b->numberState = NUMBER_UNKNOWN;
+}
 
 // A value: the text from start to block->dataEnd. start == nullptr is noValue
 // (a zero-filled StringRef is noValue too).
@@ -34,6 +68,16 @@ struct StringRef {
     const char *data() const { return start; }
     const char *end() const { return start ? block->dataEnd : nullptr; }
 };
+
+// Store v into a slot, one field at a time. A plain copy of a value that
+// arrives in two registers is made by GCC's block vectoriser through the
+// stack (two 8-byte stores, one 16-byte reload), which stalls on every
+// assignment; the empty asm keeps the two stores apart.
+inline void setRef(StringRef *slot, StringRef v) {
+    slot->block = v.block;
+    __asm__("" : "+m"(slot->block));
+    slot->start = v.start;
+}
 
 extern StringBlock staticEmptyBlock;
 extern const StringRef noValue;
