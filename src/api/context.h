@@ -4,6 +4,7 @@
 // call; group 2 (ProgramState) together with group 1 around a nested external
 // program. The rest belongs to the invocation as a whole.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <sys/types.h>
 #include "nrexx.h"
@@ -146,7 +147,9 @@ struct InvocationContext {
 
     void *exceptionRecord;
     int32_t signalFocusCount;
-    volatile uint8_t pendingTraceChange;  // 1 start interactive trace, 2 stop
+    // Requests from other threads and from the break handler: atomic, since
+    // the executor reads them once per clause without the library lock.
+    std::atomic<uint8_t> pendingTraceChange;  // 1 start interactive trace, 2 stop
 
     StreamRecord *streams;
     StreamIndex *streamIndex;     // streams by name, built with the table
@@ -168,6 +171,7 @@ struct InvocationContext {
     InvocationContext *nextContext;
     RecoveryPoint *externalCallRecovery;
     InvocationContext *breakPrevious;   // next older context with break handling
+    InvocationContext *threadBreakPrevious;  // the same, on this context's thread
     volatile uint8_t poolCallActive;    // inside RexxVariablePool (holds the library lock)
 
     char programName[272];
@@ -178,7 +182,7 @@ struct InvocationContext {
     uint8_t externalTraceState;
 
     uint8_t terminalBroken;
-    uint8_t contextActive;
+    uint8_t contextActive;        // changed under the library lock
 
     // Arithmetic work fields.
     int32_t arithmeticOperation;
@@ -212,7 +216,7 @@ struct InvocationContext {
     int32_t debugInputDepth;      // typed lines running (nested pauses)
     StringRef resultValue;
 
-    volatile uint8_t haltPending;
+    std::atomic<uint8_t> haltPending;
     int32_t errorNumber;
     uint8_t streamsReady;
     uint8_t dbcsRanges[16];       // lead-byte ranges: low/high pairs ended by 0

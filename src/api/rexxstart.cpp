@@ -108,7 +108,7 @@ void closeContextStreams(InvocationContext *ctx) {
 // Full tear-down: the result goes to the caller, then everything is released.
 void tearDownFull(InvocationContext *ctx, StartState *s) {
     if (ctx->contextActive) {
-        ctx->contextActive = 0;
+        setContextActive(ctx, false);
         if (s->code == 0) handBackImage(ctx, s);
         else dropBuiltImage(ctx);
         freeResultBuffer(ctx);
@@ -128,7 +128,7 @@ void tearDownFull(InvocationContext *ctx, StartState *s) {
 void tearDownShort(InvocationContext *ctx, StartState *s, bool handBack) {
     if (handBack) handBackImage(ctx, s);
     else dropBuiltImage(ctx);
-    ctx->contextActive = 0;
+    setContextActive(ctx, false);
     releaseArguments(ctx);
     closeContextStreams(ctx);
     platformFlushOutput();
@@ -140,9 +140,10 @@ void tearDownShort(InvocationContext *ctx, StartState *s, bool handBack) {
 // s->code set; the second result says which tear-down applies (true: full).
 bool runInvocation(InvocationContext *ctx, StartState *s) {
     heapInit(ctx);
-    ctx->contextActive = 1;
+    // A halt requested from now on is kept: haltPending started clear with
+    // the context and is not cleared here.
+    setContextActive(ctx, true);
     ctx->dbcsCodePage = platformCodePage(ctx->dbcsRanges);
-    ctx->haltPending = 0;
     ctx->streamsReady = 0;
     ctx->inStoreSource = noValue;
     ctx->inStoreImage = noValue;

@@ -19,8 +19,7 @@ constexpr uint8_t exitAccess[11] = {0, 0, 1, 1, 2, 2, 0, 2, 2, 1, 1};
 constexpr uint16_t TRACE_OFF = 0;
 
 void applyTraceChange(InvocationContext *ctx) {
-    uint8_t change = ctx->pendingTraceChange;
-    ctx->pendingTraceChange = 0;
+    uint8_t change = ctx->pendingTraceChange.exchange(0);
     if (change == 1) {
         ctx->r.traceSetting = TRACE_OFF;
         applyTraceSetting(ctx, "?r", 2, true);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include "api/platform/process.h"
 
@@ -41,6 +42,30 @@ long platformWriteFile(int handle, const void *buffer, size_t n) {
         done += (size_t)w;
     }
     return (long)done;
+}
+
+bool platformWriteLine(int handle, const char *text, size_t n) {
+    static const char lineEnd = '\n';
+    struct iovec parts[2] = {{(void *)text, n}, {(void *)&lineEnd, 1}};
+    struct iovec *part = n ? parts : parts + 1;
+    int count = n ? 2 : 1;
+    while (count > 0) {
+        ssize_t w = writev(handle, part, count);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        while (count > 0 && (size_t)w >= part->iov_len) {
+            w -= (ssize_t)part->iov_len;
+            part++;
+            count--;
+        }
+        if (count > 0) {
+            part->iov_base = (char *)part->iov_base + w;
+            part->iov_len -= (size_t)w;
+        }
+    }
+    return true;
 }
 
 int64_t platformSeekFile(int handle, int64_t offset, int whence) {
