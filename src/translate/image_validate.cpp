@@ -90,7 +90,9 @@ inline bool isNameCode(uint16_t code) {
 }
 
 // Width of the operand unit starting at cell i (0 when none starts there);
-// *name says whether it is laid as a name (a cell or a string pair).
+// *name says whether it is laid as a name (a cell or a string pair). The
+// width comes from the image and is not yet checked: callers compare it with
+// the cells left, never add it first.
 int32_t operandUnit(const uint8_t *tokens, int32_t i, bool *name) {
     const uint16_t code = cellCode(tokens, i);
     *name = isNameCode(code);
@@ -122,7 +124,7 @@ bool callShapeOk(const uint8_t *tokens, int32_t n, int32_t i, uint16_t code, boo
     if (code == TK_CALL_SYMBOL || code == TK_CALL_STRING) {
         int32_t at = skipErrorPairs(tokens, n, i + 1);
         int32_t w = operandUnit(tokens, at, &name);
-        if (w == 0 || at + w >= n) return false;
+        if (w == 0 || w >= n - at) return false;
         return !name || isReference(cellCode(tokens, at + w));
     }
     // After a clause error anything may follow; a CALL's arguments are then
@@ -130,12 +132,12 @@ bool callShapeOk(const uint8_t *tokens, int32_t n, int32_t i, uint16_t code, boo
     if (afterClauseError) return code != CL_CALL || i + 2 <= n;
     int32_t at = skipErrorPairs(tokens, n, i + 1);
     int32_t w = operandUnit(tokens, at, &name);
-    if (!name || at + w >= n) return false;
+    if (!name || w >= n - at) return false;
     int32_t next = at + w;
     if ((code == CL_CALL_ON || code == CL_SIGNAL_ON) && cellCode(tokens, next) == KW_NAME) {
         at = skipErrorPairs(tokens, n, next + 1);
         w = operandUnit(tokens, at, &name);
-        if (!name || at + w >= n) return false;
+        if (!name || w >= n - at) return false;
         next = at + w;
     }
     return isReference(cellCode(tokens, next));
@@ -252,7 +254,7 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
             if (!ok) break;
             const int32_t d = cellValue(tokens, i + 1);
             ok = d == 0 || (d >= 3 && d <= n - i);
-            expectedLabel = d ? i + d : 0;
+            if (ok) expectedLabel = d ? i + d : 0;   // d is known to be in range
             width = 3;
             break;
         }
