@@ -1,14 +1,14 @@
 #include "apisupport/modules.h"
 #include <dlfcn.h>
 #include <cstring>
-#include <string>
+#include "apisupport/api_memory.h"
 
 void *openModule(const char *module) {
     if (!module || !*module) return nullptr;
     if (!strchr(module, '/')) {
-        std::string name = std::string("lib") + module + ".so";
+        ApiString name = ApiString("lib") + module + ".so";
         if (void *h = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
-        name = std::string(module) + ".so";
+        name.erase(0, 3);
         if (void *h = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
     }
     return dlopen(module, RTLD_NOW | RTLD_LOCAL);

@@ -103,7 +103,9 @@ uint32_t addQueueLine(InvocationContext *ctx, StringRef line, bool lifo) {
 }
 
 void pushQueueLine(InvocationContext *ctx, StringRef line, bool lifo) {
-    if (addQueueLine(ctx, line, lifo) != 0) raiseError(ctx, 48);
+    uint32_t rc = addQueueLine(ctx, line, lifo);
+    if (rc == RXQUEUE_NOEMEM) raiseError(ctx, 5);
+    if (rc != 0) raiseError(ctx, 48);
 }
 
 uint32_t pullQueueLine(InvocationContext *ctx, bool wait, StringRef *line) {
@@ -143,7 +145,9 @@ uint32_t pullQueueLine(InvocationContext *ctx, bool wait, StringRef *line) {
 
 StringRef takeQueueLine(InvocationContext *ctx) {
     StringRef line;
-    if (pullQueueLine(ctx, false, &line) != 0) raiseError(ctx, 48);
+    uint32_t rc = pullQueueLine(ctx, false, &line);
+    if (rc == RXQUEUE_NOEMEM) raiseError(ctx, 5);
+    if (rc != 0) raiseError(ctx, 48);
     return line;
 }
 

@@ -6,6 +6,8 @@
 // follow jumps and skip units without bounds checks of its own.
 #include "translate/image.h"
 #include <cstdlib>
+#include <cstring>
+#include "api/platform/memory.h"
 
 namespace {
 
@@ -196,8 +198,10 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
     int32_t expectedLabel = imageFirstLabel(tokens);
     if (!inRange(expectedLabel, 0, n)) return false;
 
-    StartMap starts{(uint8_t *)std::calloc((size_t)n / 8 + 2, 1)};
+    const size_t mapBytes = (size_t)n / 8 + 2;
+    StartMap starts{(uint8_t *)platformMalloc(mapBytes)};
     if (!starts.bits) return false;
+    std::memset(starts.bits, 0, mapBytes);
     bool ok = true;
     bool previousIsName = false;   // the cell before is a literal-indexed name cell
     bool previousIsClauseError = false;   // the unit before is a CL_ERROR pair

@@ -1,5 +1,6 @@
 // File services on POSIX calls.
 #include "api/platform/files.h"
+#include "api/platform/memory.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -158,7 +159,7 @@ bool platformFullName(const char *name, char *out, size_t outSize) {
     size_t nameLen = std::strlen(name);
     // Work buffer: the current directory, a '/', and the name.
     size_t cap = nameLen + 4096 + 2;
-    char *work = (char *)std::malloc(cap);
+    char *work = (char *)platformMalloc(cap);
     if (!work) return false;
     size_t len = 0;
     if (name[0] != '/') {
@@ -219,7 +220,7 @@ bool platformIsFile(const char *name) {
 // Try dir/name; on success write the full name.
 static bool tryCandidate(const char *dir, size_t dirLen, const char *name, char *out, size_t outSize) {
     size_t nameLen = std::strlen(name);
-    char *cand = (char *)std::malloc(dirLen + nameLen + 2);
+    char *cand = (char *)platformMalloc(dirLen + nameLen + 2);
     if (!cand) return false;
     size_t n = 0;
     if (dirLen) {

@@ -1,5 +1,6 @@
 // The message file: found once, parsed into a table of lines by number.
 #include "api/platform/messages.h"
+#include "api/platform/memory.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +38,7 @@ bool readWhole(const char *path, char **out, size_t *outLen) {
         return false;
     }
     size_t size = (size_t)info.fullSize;
-    char *buf = (char *)std::malloc(size + 1);
+    char *buf = (char *)platformMalloc(size + 1);
     size_t got = 0;
     while (buf && got < size) {
         long r = platformReadFile(h, buf + got, size - got);

@@ -1,6 +1,7 @@
 // The standard output buffer.
 #include "api/platform/output.h"
 #include <cstring>
+#include <new>
 #include <mutex>
 #include "api/platform/files.h"
 
@@ -16,7 +17,9 @@ struct OutputBuffer {
 };
 
 OutputBuffer &outputBuffer() {
-    static OutputBuffer *buffer = new OutputBuffer;  // lives until exit
+    // Lives until exit; built in place, so that no allocation can fail here.
+    alignas(OutputBuffer) static unsigned char storage[sizeof(OutputBuffer)];
+    static OutputBuffer *buffer = new (storage) OutputBuffer;
     return *buffer;
 }
 
