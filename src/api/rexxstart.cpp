@@ -166,7 +166,9 @@ bool runInvocation(InvocationContext *ctx, StartState *s) {
             s->code = 0;
             return true;
         }
-        s->code = s->running && ctx->errorNumber ? -ctx->errorNumber : -3;
+        // Running out of memory while setting up is error 5 like any other
+        // time, not "could not be set up".
+        s->code = (s->running || ctx->errorNumber == 5) && ctx->errorNumber ? -ctx->errorNumber : -3;
         s->ran = s->running && s->code != -3;
         s->runResult = noValue;
         return true;

@@ -73,8 +73,10 @@ NREXX_BUILTIN(builtinDate) {
     case 'L': {
         char name[128];
         size_t len = 0;
-        if (!platformGetMessageText(101 + s.month, name, sizeof name, &len))
+        if (!platformGetMessageText(101 + s.month, name, sizeof name, &len)) {
+            if (platformMessagesShortOfMemory()) raiseError(ctx, 5);
             std::snprintf(name, sizeof name, "REX.MSG_file_not_found");
+        }
         *result = formatted(ctx, "%d %s %d", s.day, name, s.year);
         return;
     }

@@ -80,8 +80,9 @@ int callExit(InvocationContext *ctx, int code, int subfunction, void *block, Str
 
 StringRef exitResultValue(InvocationContext *ctx, StringRef exitValue, RXSTRING &returned) {
     StringRef v = exitValue;
-    if (!ctx->exitValueSet) v = returned.strptr ? stringFromBytes(ctx, returned.strptr, returned.strlength) : noValue;
+    bool valueSet = ctx->exitValueSet;
     ctx->exitValueSet = 0;
+    if (!valueSet) return stringFromHandlerResult(ctx, returned);
     takeHandlerResult(ctx, returned);
     return v;
 }

@@ -138,8 +138,7 @@ uint32_t pullQueueLine(InvocationContext *ctx, bool wait, StringRef *line) {
         *line = noValue;
         return (!wait && (rc == RXQUEUE_EMPTY || rc == RXQUEUE_NOTREG)) ? 0 : rc;
     }
-    *line = r.strptr ? stringFromBytes(ctx, r.strptr, r.strlength) : noValue;
-    takeHandlerResult(ctx, r);
+    *line = stringFromHandlerResult(ctx, r);
     return 0;
 }
 

@@ -180,7 +180,7 @@ bool validatePool(const uint8_t *pool, size_t size, bool variableBuffer) {
 }
 
 bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *literals, size_t literalsSize,
-                   const uint8_t *variables, size_t variablesSize) {
+                   const uint8_t *variables, size_t variablesSize, bool *noMemory) {
     if (!tokens || !validatePool(literals, literalsSize, false) || !validatePool(variables, variablesSize, true))
         return false;
     if (tokensSize < tokensImageSize(1) || tokensSize > tokensImageSize(0x7FFFFFF0 / 6)) return false;
@@ -199,8 +199,12 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
     if (!inRange(expectedLabel, 0, n)) return false;
 
     const size_t mapBytes = (size_t)n / 8 + 2;
-    StartMap starts{(uint8_t *)platformMalloc(mapBytes)};
-    if (!starts.bits) return false;
+    uint8_t localMap[4096];
+    StartMap starts{mapBytes <= sizeof localMap ? localMap : (uint8_t *)platformMalloc(mapBytes)};
+    if (!starts.bits) {
+        if (noMemory) *noMemory = true;
+        return false;
+    }
     std::memset(starts.bits, 0, mapBytes);
     bool ok = true;
     bool previousIsName = false;   // the cell before is a literal-indexed name cell
@@ -304,6 +308,6 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
         else if (code == REF_LABEL) ok = cellCode(tokens, cellValue(tokens, i)) == CL_LABEL &&
                                          starts.has(cellValue(tokens, i));
     }
-    std::free(starts.bits);
+    if (starts.bits != localMap) std::free(starts.bits);
     return ok;
 }

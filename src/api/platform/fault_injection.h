@@ -6,7 +6,8 @@
 // platform's allocations and every other block it takes), and
 // NREXX_FAIL_API_ALLOCATION for the API support module. The first failure
 // made is reported on standard error ("nrexx-fault: ..."), so that a test
-// driver knows when N has passed the last allocation of a run.
+// driver knows when N has passed the last allocation of a run;
+// NREXX_FAULT_BACKTRACE=1 adds the call stack.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -23,6 +24,7 @@ struct FaultPlan {
 #ifdef NREXX_FAULT_INJECTION
 #include <cstdio>
 #include <cstdlib>
+#include <execinfo.h>
 #include <unistd.h>
 
 // Read the plan from the environment once; then true when this allocation
@@ -48,6 +50,11 @@ inline bool faultInjected(FaultPlan &plan) {
         int n = std::snprintf(note, sizeof note, "nrexx-fault: allocation %lld failed (%s)\n", (long long)k,
                               plan.variable);
         if (n > 0 && write(2, note, (size_t)n) < 0) {}
+        // NREXX_FAULT_BACKTRACE=1 shows where the failure was made.
+        if (std::getenv("NREXX_FAULT_BACKTRACE")) {
+            void *frames[24];
+            backtrace_symbols_fd(frames, backtrace(frames, 24), 2);
+        }
     }
     return true;
 }

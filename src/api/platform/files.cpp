@@ -157,14 +157,19 @@ bool platformSetFileInfo(int handle, const PlatformFileInfo *info) {
 bool platformFullName(const char *name, char *out, size_t outSize) {
     if (!name || !out || outSize == 0) return false;
     size_t nameLen = std::strlen(name);
-    // Work buffer: the current directory, a '/', and the name.
+    // Work buffer: the current directory, a '/', and the name; on the stack
+    // unless the name is very long.
     size_t cap = nameLen + 4096 + 2;
-    char *work = (char *)platformMalloc(cap);
-    if (!work) return false;
+    char local[8192];
+    char *work = cap <= sizeof local ? local : (char *)platformMalloc(cap);
+    if (!work) {
+        errno = ENOMEM;
+        return false;
+    }
     size_t len = 0;
     if (name[0] != '/') {
         if (!platformCurrentDirectory(work, 4096)) {
-            std::free(work);
+            if (work != local) std::free(work);
             return false;
         }
         len = std::strlen(work);
@@ -198,7 +203,7 @@ bool platformFullName(const char *name, char *out, size_t outSize) {
         }
         p = q;
     }
-    std::free(work);
+    if (work != local) std::free(work);
     if (!ok) return false;
     if (o == 0) {
         if (outSize < 2) return false;
@@ -220,8 +225,12 @@ bool platformIsFile(const char *name) {
 // Try dir/name; on success write the full name.
 static bool tryCandidate(const char *dir, size_t dirLen, const char *name, char *out, size_t outSize) {
     size_t nameLen = std::strlen(name);
-    char *cand = (char *)platformMalloc(dirLen + nameLen + 2);
-    if (!cand) return false;
+    char local[4096];
+    char *cand = dirLen + nameLen + 2 <= sizeof local ? local : (char *)platformMalloc(dirLen + nameLen + 2);
+    if (!cand) {
+        errno = ENOMEM;
+        return false;
+    }
     size_t n = 0;
     if (dirLen) {
         std::memcpy(cand, dir, dirLen);
@@ -230,7 +239,7 @@ static bool tryCandidate(const char *dir, size_t dirLen, const char *name, char 
     }
     std::memcpy(cand + n, name, nameLen + 1);
     bool found = platformIsFile(cand) && platformFullName(cand, out, outSize);
-    std::free(cand);
+    if (cand != local) std::free(cand);
     return found;
 }
 
