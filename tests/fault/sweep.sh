@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$src"/*.rexx "$work"/
 cd "$work" || exit 1
 programs=("$@")
-[[ ${#programs[@]} -gt 0 ]] || programs=(basics queue traps streams host)
+[[ ${#programs[@]} -gt 0 ]] || programs=(basics state queue traps streams host)
 
 # One run: prints "ok", "end" (N not reached, outcome as normal) or a reason.
 one() {  # target variable value

@@ -35,7 +35,6 @@ struct FlushAtExit {
     ~FlushAtExit() { platformFlushOutput(); }
 } flushAtExit;
 
-
 // Append n bytes, then a line end when lineEnd is set, under one hold of the
 // lock, so that a line written by one thread never mixes with another's.
 bool appendOutput(const char *data, size_t n, bool lineEnd) {
