@@ -66,8 +66,9 @@ typedef struct {
    exits:     null, or an exit list ended by RXENDLST.
    retc:      receives the numeric form of the result.
    result:    null, or receives the result string.
-   Returns 0 (ran), -n (ended by REXX error n), -3 (cannot be found or set
-   up), -5 (library lock failure) or 5 (out of memory). */
+   Returns 0 (ran), -n (ended by REXX error n; running out of memory while
+   the program is set up is error 5 too), -3 (cannot be found or set up),
+   -5 (library lock failure) or 5 (no memory for a new context). */
 NREXX_API int32_t RexxStart(int32_t argc, PRXSTRING argv, const char *name,
                             PRXSTRING instore, const char *envname,
                             int32_t calltype, PRXSYSEXIT exits,

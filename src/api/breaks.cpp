@@ -1,11 +1,14 @@
 // Break handling. The first break sets haltPending in the context that has
 // the focus (the newest running one); the executor reacts before the next
 // clause. A second break while that context runs a subcommand handler or
-// an external function abandons the call through its recovery point. The
-// signal handler uses only async-signal-safe operations.
+// an external function abandons the call through its recovery point. A break
+// delivered to another thread is passed on to the focus program's thread, so
+// the handler only touches contexts of the thread it runs on. The signal
+// handler uses only async-signal-safe operations and keeps errno.
 #include "api/breaks.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
 #include <sys/syscall.h>
@@ -17,26 +20,40 @@
 namespace {
 
 // Newest context with break handling; older ones chain through breakPrevious.
-// Changed under the library lock, read by the signal handler.
+// Changed under the library lock. breakFocusThread is the thread that runs it
+// (0: none), the only focus information the handler reads on other threads.
 std::atomic<InvocationContext *> breakFocus{nullptr};
+std::atomic<pid_t> breakFocusThread{0};
 int installedCount;
 struct sigaction previousAction;
 
+// The newest context with break handling on this thread: the handler reads
+// only contexts of the thread it runs on, which cannot end while it runs.
+__attribute__((tls_model("initial-exec"))) thread_local InvocationContext *threadBreakContext;
+
 void onBreak(int) {
-    InvocationContext *ctx = breakFocus.load(std::memory_order_acquire);
-    if (!ctx) return;
+    int savedErrno = errno;
+    pid_t owner = breakFocusThread.load(std::memory_order_acquire);
     pid_t self = (pid_t)syscall(SYS_gettid);
-    // A call is not left while it holds the library lock in RexxVariablePool.
-    if (ctx->haltPending && ctx->externalCallActive && ctx->externalCallRecovery && !ctx->poolCallActive) {
-        if (self != ctx->threadId) {
-            // Only the program's own thread can leave the call.
-            syscall(SYS_tgkill, ctx->processId, ctx->threadId, SIGINT);
-            return;
+    InvocationContext *ctx = threadBreakContext;
+    if (owner && owner != self) {
+        // The break is for the focus program: its own thread acts on it.
+        syscall(SYS_tgkill, getpid(), owner, SIGINT);
+    } else if (owner && ctx) {
+        // A call is not left while it holds the library lock in RexxVariablePool.
+        if (ctx->haltPending && ctx->externalCallActive && ctx->externalCallRecovery && !ctx->poolCallActive) {
+            ctx->externalCallActive = 0;
+            errno = savedErrno;
+            siglongjmp(ctx->externalCallRecovery->env, 1);
         }
-        ctx->externalCallActive = 0;
-        siglongjmp(ctx->externalCallRecovery->env, 1);
+        ctx->haltPending = 1;
     }
-    ctx->haltPending = 1;
+    errno = savedErrno;
+}
+
+void setFocus(InvocationContext *ctx) {
+    breakFocusThread.store(ctx ? ctx->threadId : 0, std::memory_order_release);
+    breakFocus.store(ctx, std::memory_order_release);
 }
 
 }  // namespace
@@ -52,7 +69,9 @@ void installBreakHandling(InvocationContext *ctx) {
         sigaction(SIGINT, &action, &previousAction);
     }
     ctx->breakPrevious = breakFocus.load(std::memory_order_relaxed);
-    breakFocus.store(ctx, std::memory_order_release);
+    ctx->threadBreakPrevious = threadBreakContext;
+    threadBreakContext = ctx;
+    setFocus(ctx);
     ctx->signalFocusCount++;
     unlockLibrary();
 }
@@ -62,8 +81,10 @@ void removeBreakHandling(InvocationContext *ctx) {
     if (!lockLibrary()) return;
     ctx->signalFocusCount--;
     InvocationContext *head = breakFocus.load(std::memory_order_relaxed);
+    if (threadBreakContext == ctx) threadBreakContext = ctx->threadBreakPrevious;
+    ctx->threadBreakPrevious = nullptr;
     if (head == ctx) {
-        breakFocus.store(ctx->breakPrevious, std::memory_order_release);
+        setFocus(ctx->breakPrevious);
     } else {
         for (InvocationContext *c = head; c; c = c->breakPrevious) {
             if (c->breakPrevious == ctx) {

@@ -87,6 +87,12 @@ InvocationContext *findContext(pid_t processId, pid_t threadId) {
     return found;
 }
 
+void setContextActive(InvocationContext *ctx, bool active) {
+    bool locked = platformMutexRequest(&library.lock);
+    ctx->contextActive = active ? 1 : 0;
+    if (locked) platformMutexRelease(&library.lock);
+}
+
 bool lockLibrary() { return platformMutexRequest(&library.lock); }
 void unlockLibrary() { platformMutexRelease(&library.lock); }
 

@@ -53,7 +53,7 @@ void cleanUp(InvocationContext *ctx) {
     }
     ctx->streamsReady = 0;
     platformFlushOutput();
-    ctx->contextActive = 0;
+    setContextActive(ctx, false);
     removeBreakHandling(ctx);
     releaseContext(ctx);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "api/gates16.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ bool convertArguments(const TiledSpace &space, int16_t argc, RXFARPTR argv, Star
     void *array;
     if (!farToFlat(space, argv, (size_t)argc * sizeof(RXSTRING16), &array)) return false;
     if (!array) return true;  // RexxStart refuses a missing array
-    c->argv = (RXSTRING *)std::malloc((size_t)argc * sizeof(RXSTRING));
+    c->argv = (RXSTRING *)platformMalloc((size_t)argc * sizeof(RXSTRING));
     if (!c->argv) {
         c->outOfMemory = true;
         return false;

@@ -14,6 +14,9 @@ InvocationContext *findContext(pid_t processId, pid_t threadId);
 // The library lock, for callers that act on a context they look up.
 bool lockLibrary();
 void unlockLibrary();
+// Mark the context as running a program or not, under the library lock, so
+// that halt and trace requests from other threads see a settled state.
+void setContextActive(InvocationContext *ctx, bool active);
 // findContext for a caller that holds the library lock.
 InvocationContext *findContextLocked(pid_t processId, pid_t threadId);
 

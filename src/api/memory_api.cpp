@@ -1,9 +1,10 @@
 // Memory handed across the API: results, images and fetched values.
 #include <cstdlib>
 #include "nrexx.h"
+#include "platform/memory.h"
 
 extern "C" NREXX_API void *RexxAllocateMemory(size_t size) {
-    return std::malloc(size ? size : 1);
+    return platformMalloc(size);
 }
 
 extern "C" NREXX_API int32_t RexxFreeMemory(void *ptr) {

@@ -110,7 +110,7 @@ void closeContextStreams(InvocationContext *ctx) {
 // Full tear-down: the result goes to the caller, then everything is released.
 void tearDownFull(InvocationContext *ctx, StartState *s) {
     if (ctx->contextActive) {
-        ctx->contextActive = 0;
+        setContextActive(ctx, false);
         if (s->code == 0) handBackImage(ctx, s);
         else dropBuiltImage(ctx);
         freeResultBuffer(ctx);
@@ -130,7 +130,7 @@ void tearDownFull(InvocationContext *ctx, StartState *s) {
 void tearDownShort(InvocationContext *ctx, StartState *s, bool handBack) {
     if (handBack) handBackImage(ctx, s);
     else dropBuiltImage(ctx);
-    ctx->contextActive = 0;
+    setContextActive(ctx, false);
     releaseArguments(ctx);
     closeContextStreams(ctx);
     platformFlushOutput();
@@ -142,9 +142,10 @@ void tearDownShort(InvocationContext *ctx, StartState *s, bool handBack) {
 // s->code set; the second result says which tear-down applies (true: full).
 bool runInvocation(InvocationContext *ctx, StartState *s) {
     heapInit(ctx);
-    ctx->contextActive = 1;
+    // A halt requested from now on is kept: haltPending started clear with
+    // the context and is not cleared here.
+    setContextActive(ctx, true);
     ctx->dbcsCodePage = platformCodePage(ctx->dbcsRanges);
-    ctx->haltPending = 0;
     ctx->streamsReady = 0;
     ctx->inStoreSource = noValue;
     ctx->inStoreImage = noValue;
@@ -168,7 +169,9 @@ bool runInvocation(InvocationContext *ctx, StartState *s) {
             s->code = 0;
             return true;
         }
-        s->code = s->running && ctx->errorNumber ? -ctx->errorNumber : -3;
+        // Running out of memory while setting up is error 5 like any other
+        // time, not "could not be set up".
+        s->code = (s->running || ctx->errorNumber == 5) && ctx->errorNumber ? -ctx->errorNumber : -3;
         s->ran = s->running && s->code != -3;
         s->runResult = noValue;
         return true;

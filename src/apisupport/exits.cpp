@@ -5,18 +5,11 @@
 
 namespace {
 
-Registry &exitTable() {
-    // Never destroyed: handlers may still be looked up while the process exits.
-    static Registry *table = [] {
-        Registry *t = new Registry;
-        t->cacheSlot = 2;
-        return t;
-    }();
-    return *table;
-}
+Registry &exitTable() { return staticRegistry<2>(false); }
 
 uint32_t exitCode(RegistryResult r) {
     switch (r) {
+    case REG_NO_MEMORY: return RXEXIT_NOEMEM;
     case REG_OK: return RXEXIT_OK;
     case REG_DUPLICATE: return RXEXIT_DUP;
     case REG_NOT_FOUND: return RXEXIT_NOTREG;

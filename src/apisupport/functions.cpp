@@ -4,19 +4,11 @@
 
 namespace {
 
-Registry &functionTable() {
-    // Never destroyed: handlers may still be looked up while the process exits.
-    static Registry *table = [] {
-        Registry *t = new Registry;
-        t->onePerName = true;
-        t->cacheSlot = 1;
-        return t;
-    }();
-    return *table;
-}
+Registry &functionTable() { return staticRegistry<1>(true); }
 
 uint32_t functionCode(RegistryResult r) {
     switch (r) {
+    case REG_NO_MEMORY: return RXFUNC_NOMEM;
     case REG_OK: return RXFUNC_OK;
     case REG_DUPLICATE: return RXFUNC_DEFINED;
     case REG_NOT_FOUND: return RXFUNC_NOTREG;

@@ -14,10 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 #include "apisupport/macrospace.h"
 #include "nrexx.h"
 
@@ -45,11 +43,11 @@ uint32_t crc32(const uint8_t *p, size_t n) {
     return c ^ 0xFFFFFFFFu;
 }
 
-void put16(std::vector<uint8_t> &out, uint32_t v) {
+void put16(ApiVector<uint8_t> &out, uint32_t v) {
     out.push_back((uint8_t)v);
     out.push_back((uint8_t)(v >> 8));
 }
-void put32(std::vector<uint8_t> &out, uint32_t v) {
+void put32(ApiVector<uint8_t> &out, uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
@@ -67,13 +65,18 @@ bool writeAll(int fd, const uint8_t *p, size_t n) {
     return true;
 }
 
-bool readWholeFile(const char *file, std::vector<uint8_t> &data) {
+bool readWholeFile(const char *file, ApiVector<uint8_t> &data) {
     int fd = open(file, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (uint64_t)st.st_size < MAX_FILE_SIZE;
     if (ok) {
-        data.resize((size_t)st.st_size);
+        try {
+            data.resize((size_t)st.st_size);
+        } catch (const std::bad_alloc &) {
+            close(fd);
+            throw;
+        }
         size_t got = 0;
         while (got < data.size()) {
             ssize_t r = read(fd, data.data() + got, data.size() - got);
@@ -88,14 +91,14 @@ bool readWholeFile(const char *file, std::vector<uint8_t> &data) {
 }
 
 struct FileEntry {
-    std::string name;
+    ApiString name;
     uint16_t position;
     size_t offset;
     uint32_t length;
 };
 
 // Check the whole file and list its functions; false if it is not valid.
-bool parseMacroFile(const std::vector<uint8_t> &data, std::vector<FileEntry> &entries) {
+bool parseMacroFile(const ApiVector<uint8_t> &data, ApiVector<FileEntry> &entries) {
     size_t size = data.size();
     if (size < HEADER_SIZE + 4) return false;
     const uint8_t *p = data.data();
@@ -103,7 +106,7 @@ bool parseMacroFile(const std::vector<uint8_t> &data, std::vector<FileEntry> &en
     if (get32(p + size - 4) != crc32(p, size - 4)) return false;
     uint32_t count = get32(p + 12);
     size_t at = HEADER_SIZE, end = size - 4;
-    std::unordered_map<std::string, int, FoldedHash, FoldedEqual> seen;
+    ApiNameMap<int> seen;
     for (uint32_t i = 0; i < count; i++) {
         if (end - at < ENTRY_HEADER_SIZE) return false;
         uint32_t nameLength = get16(p + at), position = get16(p + at + 2), imageLength = get32(p + at + 4);
@@ -111,7 +114,7 @@ bool parseMacroFile(const std::vector<uint8_t> &data, std::vector<FileEntry> &en
         if (nameLength == 0 || imageLength == 0) return false;
         if (position != RXMACRO_SEARCH_BEFORE && position != RXMACRO_SEARCH_AFTER) return false;
         if (end - at < nameLength || end - at - nameLength < imageLength) return false;
-        FileEntry e{std::string((const char *)p + at, nameLength), (uint16_t)position, at + nameLength, imageLength};
+        FileEntry e{ApiString((const char *)p + at, nameLength), (uint16_t)position, at + nameLength, imageLength};
         if (memchr(e.name.data(), '\0', e.name.size()) || !seen.emplace(e.name, 0).second) return false;
         at += nameLength + imageLength;
         entries.push_back(std::move(e));
@@ -119,21 +122,17 @@ bool parseMacroFile(const std::vector<uint8_t> &data, std::vector<FileEntry> &en
     return at == end;
 }
 
-}  // namespace
-
-extern "C" {
-
-NREXX_API uint32_t RexxSaveMacroSpace(uint32_t count, const char **names, const char *file) {
+uint32_t saveMacroSpace(uint32_t count, const char **names, const char *file) {
     if (count && !names) return RXMACRO_NOT_FOUND;
     if (!nameGiven(file)) return RXMACRO_FILE_ERROR;
-    std::vector<uint8_t> out(FILE_MAGIC, FILE_MAGIC + sizeof FILE_MAGIC);
+    ApiVector<uint8_t> out(FILE_MAGIC, FILE_MAGIC + sizeof FILE_MAGIC);
     put32(out, FILE_VERSION);
     put32(out, 0);
     uint32_t written = 0;
     {
         MacroSpace &space = macroSpace();
         std::lock_guard<std::mutex> hold(space.lock);
-        std::vector<const MacroFunction *> chosen;
+        ApiVector<const MacroFunction *> chosen;
         if (count == 0) {
             for (auto &entry : space.byName) chosen.push_back(&entry.second);
         } else {
@@ -165,8 +164,10 @@ NREXX_API uint32_t RexxSaveMacroSpace(uint32_t count, const char **names, const 
     // Written beside the target and renamed over it, so a failed save leaves
     // an earlier file intact.
     static std::atomic<uint32_t> saveNumber{0};
-    std::string temporary = std::string(file) + ".tmp" + std::to_string(getpid()) + "." +
-                            std::to_string(saveNumber.fetch_add(1));
+    ApiString temporary(file);
+    char suffix[64];
+    snprintf(suffix, sizeof suffix, ".tmp%d.%u", (int)getpid(), (unsigned)saveNumber.fetch_add(1));
+    temporary += suffix;
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return RXMACRO_FILE_ERROR;
     bool ok = writeAll(fd, out.data(), out.size());
@@ -179,14 +180,14 @@ NREXX_API uint32_t RexxSaveMacroSpace(uint32_t count, const char **names, const 
     return RXMACRO_OK;
 }
 
-NREXX_API uint32_t RexxLoadMacroSpace(uint32_t count, const char **names, const char *file) {
+uint32_t loadMacroSpace(uint32_t count, const char **names, const char *file) {
     if (count && !names) return RXMACRO_NOT_FOUND;
-    std::vector<uint8_t> data;
+    ApiVector<uint8_t> data;
     if (!nameGiven(file) || !readWholeFile(file, data)) return RXMACRO_FILE_ERROR;
-    std::vector<FileEntry> entries;
+    ApiVector<FileEntry> entries;
     if (!parseMacroFile(data, entries)) return RXMACRO_SIGNATURE_ERROR;
 
-    std::vector<const FileEntry *> chosen;
+    ApiVector<const FileEntry *> chosen;
     if (count == 0) {
         for (const FileEntry &e : entries) chosen.push_back(&e);
     } else {
@@ -206,17 +207,55 @@ NREXX_API uint32_t RexxLoadMacroSpace(uint32_t count, const char **names, const 
     std::lock_guard<std::mutex> hold(space.lock);
     for (const FileEntry *e : chosen)
         if (space.byName.count(std::string_view(e->name))) return RXMACRO_ALREADY_EXISTS;
-    std::vector<MacroImage> images;
-    for (const FileEntry *e : chosen) {
-        MacroImage image = {macroCopyBytes((const char *)data.data() + e->offset, e->length), e->length, false};
-        if (!image.bytes) {
-            for (MacroImage &m : images) free(m.bytes);
-            return RXMACRO_NO_STORAGE;
+    // All or nothing: the functions are staged in a table of their own, with
+    // room made in the space's table, and then moved over without allocating.
+    ApiNameMap<MacroFunction> staged;
+    bool complete = true;
+    try {
+        space.byName.reserve(space.byName.size() + chosen.size());
+        for (const FileEntry *e : chosen) {
+            MacroImage image = {macroCopyBytes((const char *)data.data() + e->offset, e->length), e->length, false};
+            if (!image.bytes) {
+                complete = false;
+                break;
+            }
+            try {
+                staged.emplace(e->name, MacroFunction{e->name, e->position, image});
+            } catch (const std::bad_alloc &) {
+                free(image.bytes);
+                throw;
+            }
         }
-        images.push_back(image);
+    } catch (const std::bad_alloc &) {
+        complete = false;
     }
-    for (size_t i = 0; i < chosen.size(); i++) macroStore(space, chosen[i]->name, chosen[i]->position, images[i]);
+    if (!complete) {
+        for (auto &entry : staged) free(entry.second.image.bytes);
+        return RXMACRO_NO_STORAGE;
+    }
+    space.byName.merge(staged);
+    space.count.store((uint32_t)space.byName.size(), std::memory_order_release);
     return RXMACRO_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+NREXX_API uint32_t RexxSaveMacroSpace(uint32_t count, const char **names, const char *file) {
+    try {
+        return saveMacroSpace(count, names, file);
+    } catch (const std::bad_alloc &) {
+        return RXMACRO_NO_STORAGE;
+    }
+}
+
+NREXX_API uint32_t RexxLoadMacroSpace(uint32_t count, const char **names, const char *file) {
+    try {
+        return loadMacroSpace(count, names, file);
+    } catch (const std::bad_alloc &) {
+        return RXMACRO_NO_STORAGE;
+    }
 }
 
 }  // extern "C"

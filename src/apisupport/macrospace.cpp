@@ -5,12 +5,14 @@
 
 MacroSpace &macroSpace() {
     // Never destroyed: handed-out images must outlive every running program.
-    static MacroSpace *space = new MacroSpace;
+    // Built in place, so that no allocation can fail here.
+    alignas(MacroSpace) static unsigned char storage[sizeof(MacroSpace)];
+    static MacroSpace *space = new (storage) MacroSpace;
     return *space;
 }
 
 char *macroCopyBytes(const char *p, uint32_t length) {
-    char *copy = (char *)malloc(length ? length : 1);
+    char *copy = (char *)apiSupportAllocate(length);
     if (copy && length) memcpy(copy, p, length);
     return copy;
 }
@@ -21,16 +23,36 @@ void macroReleaseImage(MacroSpace &space, MacroImage &image) {
     image.bytes = nullptr;
 }
 
-void macroStore(MacroSpace &space, const std::string &name, uint16_t position, MacroImage image) {
-    auto it = space.byName.find(std::string_view(name));
+bool macroReserveRetired(MacroSpace &space, size_t n) {
+    try {
+        space.retired.reserve(space.retired.size() + n);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+bool macroStore(MacroSpace &space, std::string_view name, uint16_t position, MacroImage image) {
+    auto it = space.byName.find(name);
     if (it != space.byName.end()) {
+        if (!macroReserveRetired(space, 1)) {
+            free(image.bytes);
+            return false;
+        }
         macroReleaseImage(space, it->second.image);
         it->second.position = position;
         it->second.image = image;
-        return;
+        return true;
     }
-    space.byName.emplace(name, MacroFunction{name, position, image});
+    try {
+        ApiString key(name.data(), name.size());
+        space.byName.emplace(key, MacroFunction{key, position, image});
+    } catch (const std::bad_alloc &) {
+        free(image.bytes);
+        return false;
+    }
     space.count.store((uint32_t)space.byName.size(), std::memory_order_release);
+    return true;
 }
 
 extern "C" {
@@ -42,8 +64,7 @@ NREXX_API uint32_t RexxAddMacroImage(const char *name, const RXSTRING *image, ui
     if (!copy.bytes) return RXMACRO_NO_STORAGE;
     MacroSpace &space = macroSpace();
     std::lock_guard<std::mutex> hold(space.lock);
-    macroStore(space, name, (uint16_t)position, copy);
-    return RXMACRO_OK;
+    return macroStore(space, name, (uint16_t)position, copy) ? RXMACRO_OK : RXMACRO_NO_STORAGE;
 }
 
 NREXX_API uint32_t RexxDropMacro(const char *name) {
@@ -52,6 +73,7 @@ NREXX_API uint32_t RexxDropMacro(const char *name) {
     std::lock_guard<std::mutex> hold(space.lock);
     auto it = space.byName.find(std::string_view(name));
     if (it == space.byName.end()) return RXMACRO_NOT_FOUND;
+    if (!macroReserveRetired(space, 1)) return RXMACRO_NO_STORAGE;
     macroReleaseImage(space, it->second.image);
     space.byName.erase(it);
     space.count.store((uint32_t)space.byName.size(), std::memory_order_release);
@@ -62,6 +84,7 @@ NREXX_API uint32_t RexxClearMacroSpace(void) {
     MacroSpace &space = macroSpace();
     std::lock_guard<std::mutex> hold(space.lock);
     if (space.byName.empty()) return RXMACRO_NOT_FOUND;
+    if (!macroReserveRetired(space, space.byName.size())) return RXMACRO_NO_STORAGE;
     for (auto &entry : space.byName) macroReleaseImage(space, entry.second.image);
     space.byName.clear();
     space.count.store(0, std::memory_order_release);

@@ -5,10 +5,7 @@
 #include <cstring>
 #include <cstdint>
 #include <mutex>
-#include <string>
-#include <unordered_map>
-#include <vector>
-#include "apisupport/names.h"
+#include "apisupport/api_memory.h"
 
 struct MacroImage {
     char *bytes;          // malloc'd copy of the program image
@@ -17,15 +14,15 @@ struct MacroImage {
 };
 
 struct MacroFunction {
-    std::string name;     // as first added
+    ApiString name;       // as first added
     uint16_t position;    // RXMACRO_SEARCH_BEFORE or RXMACRO_SEARCH_AFTER
     MacroImage image;
 };
 
 struct MacroSpace {
     std::mutex lock;
-    std::unordered_map<std::string, MacroFunction, FoldedHash, FoldedEqual> byName;
-    std::vector<char *> retired;     // images dropped after being handed out
+    ApiNameMap<MacroFunction> byName;
+    ApiVector<char *> retired;       // images dropped after being handed out
     std::atomic<uint32_t> count{0};  // lets lookups skip the lock when empty
 };
 
@@ -35,8 +32,12 @@ MacroSpace &macroSpace();
 inline bool validMacroName(const char *name) { return nameGiven(name) && strlen(name) <= 65535; }
 inline bool validMacroPosition(uint32_t position) { return position == 1 || position == 2; }
 
-// Store a function, replacing one of the same name; takes the image. Lock held.
-void macroStore(MacroSpace &space, const std::string &name, uint16_t position, MacroImage image);
+// Store a function, replacing one of the same name; takes the image. Lock
+// held. False when memory runs out: the space is unchanged and the image
+// freed.
+bool macroStore(MacroSpace &space, std::string_view name, uint16_t position, MacroImage image);
+// Room for n more retired images, so that releasing images cannot fail. Lock held.
+bool macroReserveRetired(MacroSpace &space, size_t n);
 // Give up an image that leaves the macro space. Lock held.
 void macroReleaseImage(MacroSpace &space, MacroImage &image);
 // Copy of length bytes (length 0 gives a 1-byte block), or null.

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "apisupport/macrospace.h"
@@ -18,7 +17,7 @@ using RexxStartEntry = int32_t(int32_t, PRXSTRING, const char *, PRXSTRING, cons
                                int16_t *, PRXSTRING);
 using RexxFreeEntry = int32_t(void *);
 
-bool readSource(const char *file, std::string &text) {
+bool readSource(const char *file, ApiString &text) {
     int fd = open(file, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
@@ -29,7 +28,12 @@ bool readSource(const char *file, std::string &text) {
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) ok = false;
         if (r <= 0) break;
-        text.append(chunk, (size_t)r);
+        try {
+            text.append(chunk, (size_t)r);
+        } catch (const std::bad_alloc &) {
+            close(fd);
+            throw;
+        }
         if (text.size() >= ((size_t)1 << 32)) ok = false;
     }
     close(fd);
@@ -61,11 +65,15 @@ void releaseImage(char *p) {
 extern "C" NREXX_API uint32_t RexxAddMacro(const char *name, const char *sourcefile, uint32_t position) {
     if (!validMacroName(name)) return RXMACRO_NOT_FOUND;
     if (!validMacroPosition(position)) return RXMACRO_INVALID_POSITION;
-    std::string text;
-    if (!nameGiven(sourcefile) || !readSource(sourcefile, text)) return RXMACRO_SOURCE_NOT_FOUND;
-    // Two empty in-store strings would ask for a macro: an empty source is
-    // given as one empty line.
-    if (text.empty()) text.push_back('\n');
+    ApiString text;
+    try {
+        if (!nameGiven(sourcefile) || !readSource(sourcefile, text)) return RXMACRO_SOURCE_NOT_FOUND;
+        // Two empty in-store strings would ask for a macro: an empty source is
+        // given as one empty line.
+        if (text.empty()) text.push_back('\n');
+    } catch (const std::bad_alloc &) {
+        return RXMACRO_NO_STORAGE;
+    }
     auto *start = (RexxStartEntry *)interpreterEntry("RexxStart");
     if (!start) return RXMACRO_NOT_INIT;
 
@@ -74,6 +82,11 @@ extern "C" NREXX_API uint32_t RexxAddMacro(const char *name, const char *sourcef
     RXSTRING instore[2] = {{(uint32_t)text.size(), text.data()}, {0, nullptr}};
     int16_t retc = 0;
     int32_t rc = start(1, &argument, sourcefile, instore, nullptr, RXCOMMAND, nullptr, &retc, nullptr);
+    // Error 5: the translation ran out of memory.
+    if (rc == -5) {
+        if (instore[1].strptr) releaseImage(instore[1].strptr);
+        return RXMACRO_NO_STORAGE;
+    }
     if (rc != 0 || !instore[1].strptr || !instore[1].strlength) {
         if (instore[1].strptr) releaseImage(instore[1].strptr);
         return RXMACRO_TRANSLATION_ERROR;
@@ -83,6 +96,5 @@ extern "C" NREXX_API uint32_t RexxAddMacro(const char *name, const char *sourcef
     if (!image.bytes) return RXMACRO_NO_STORAGE;
     MacroSpace &space = macroSpace();
     std::lock_guard<std::mutex> hold(space.lock);
-    macroStore(space, name, (uint16_t)position, image);
-    return RXMACRO_OK;
+    return macroStore(space, name, (uint16_t)position, image) ? RXMACRO_OK : RXMACRO_NO_STORAGE;
 }

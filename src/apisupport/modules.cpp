@@ -2,7 +2,7 @@
 #include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include "apisupport/api_memory.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ bool sameNameIgnoringCase(const char *a, size_t n, const char *b) {
 // place of module, which is matched without regard to case; module itself
 // when the variable does not name it. Programs written for another
 // interpreter can so load the equivalent module unchanged.
-std::string aliasedModule(const char *module) {
+ApiString aliasedModule(const char *module) {
     const char *list = getenv("NREXX_MODULE_ALIAS");
     for (const char *p = list; p && *p;) {
         const char *end = strchr(p, ',');
@@ -34,7 +34,7 @@ std::string aliasedModule(const char *module) {
             while (to < toEnd && *to == ' ') to++;
             while (toEnd > to && toEnd[-1] == ' ') toEnd--;
             if (to < toEnd && sameNameIgnoringCase(from, (size_t)(fromEnd - from), module))
-                return std::string(to, (size_t)(toEnd - to));
+                return ApiString(to, (size_t)(toEnd - to));
         }
         p = *end ? end + 1 : end;
     }
@@ -43,16 +43,16 @@ std::string aliasedModule(const char *module) {
 
 // The directory of this library (with its final "/"), where the modules
 // installed with it live; "" when unknown.
-std::string ownDirectory() {
+ApiString ownDirectory() {
     Dl_info info;
     if (!dladdr((void *)&openModule, &info) || !info.dli_fname) return "";
     const char *slash = strrchr(info.dli_fname, '/');
-    return slash ? std::string(info.dli_fname, (size_t)(slash - info.dli_fname + 1)) : "";
+    return slash ? ApiString(info.dli_fname, (size_t)(slash - info.dli_fname + 1)) : "";
 }
 
 // lib<module>.so, then <module>.so, in dir ("": along the search path).
-void *openIn(const std::string &dir, const char *module) {
-    std::string name = dir + "lib" + module + ".so";
+void *openIn(const ApiString &dir, const char *module) {
+    ApiString name = dir + "lib" + module + ".so";
     if (void *h = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
     name = dir + module + ".so";
     return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -62,11 +62,11 @@ void *openIn(const std::string &dir, const char *module) {
 
 void *openModule(const char *given) {
     if (!given || !*given) return nullptr;
-    std::string alias = aliasedModule(given);
+    ApiString alias = aliasedModule(given);
     const char *module = alias.c_str();
     if (!strchr(module, '/')) {
         if (void *h = openIn("", module)) return h;
-        std::string here = ownDirectory();
+        ApiString here = ownDirectory();
         if (!here.empty())
             if (void *h = openIn(here, module)) return h;
     }

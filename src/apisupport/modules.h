@@ -6,7 +6,7 @@
 // search path, then both in this library's own directory, then the name as
 // given (a name containing "/" is only tried as given). Modules are never
 // unloaded: a handler may still be running when its registration goes.
-// Returns the module handle or null.
+// Returns the module handle or null; std::bad_alloc when memory runs out.
 void *openModule(const char *module);
 
 // The address of entry in an open module, or null.

@@ -4,7 +4,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 inline char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 32) : c; }
@@ -14,12 +13,6 @@ inline bool sameNameFolded(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); i++)
         if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
     return true;
-}
-
-inline std::string upperCopy(std::string_view s) {
-    std::string out(s);
-    for (char &c : out) c = asciiUpper(c);
-    return out;
 }
 
 struct FoldedHash {

@@ -1,6 +1,7 @@
 // Named data queues held in the process. SESSION always exists. A pull may
 // wait for a line; deleting a queue wakes its waiters, which then report
-// that the queue is gone.
+// that the queue is gone. When memory runs out a call answers RXQUEUE_NOEMEM
+// and the queue is as it was.
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,7 @@
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
-#include "apisupport/names.h"
+#include "apisupport/api_memory.h"
 #include "nrexx.h"
 
 namespace {
@@ -20,30 +21,38 @@ constexpr size_t MAX_QUEUE_NAME = 250;
 const char SESSION_QUEUE[] = "SESSION";
 
 struct QueueLine {
-    std::string text;
+    ApiString text;
     struct timespec queued;
 };
 
 struct LineQueue {
-    std::string name;                 // upper case
-    std::deque<QueueLine> lines;
+    ApiString name;                   // upper case
+    ApiDeque<QueueLine> lines;
     std::condition_variable arrived;  // a line was added or the queue deleted
     bool deleted = false;
 };
 
 struct QueueTable {
     std::mutex lock;
-    std::unordered_map<std::string, std::shared_ptr<LineQueue>, FoldedHash, FoldedEqual> byName;
+    ApiNameMap<std::shared_ptr<LineQueue>> byName;
     uint64_t nextUnique = 1;
 };
 
 QueueTable &queueTable() {
     // Never destroyed: other threads may still use queues while the process exits.
+    // Made on first use; when memory runs out std::bad_alloc leaves it unmade
+    // and the next call tries again.
     static QueueTable *table = [] {
-        QueueTable *t = new QueueTable;
-        auto session = std::make_shared<LineQueue>();
-        session->name = SESSION_QUEUE;
-        t->byName.emplace(session->name, session);
+        QueueTable *t = apiSupportNew<QueueTable>();
+        try {
+            auto session = std::allocate_shared<LineQueue>(ApiAllocator<LineQueue>());
+            session->name = SESSION_QUEUE;
+            t->byName.emplace(session->name, session);
+        } catch (const std::bad_alloc &) {
+            t->~QueueTable();
+            apiSupportFree(t);
+            throw;
+        }
         return t;
     }();
     return *table;
@@ -94,7 +103,7 @@ uint32_t takeHeadLine(LineQueue &q, PRXSTRING line, REXXDATETIME *timestamp) {
         if (n) memcpy(line->strptr, head.text.data(), n);
         if (line->strlength > n) line->strptr[n] = '\0';
     } else {
-        char *p = (char *)malloc(n + 1);
+        char *p = (char *)apiSupportAllocate(n + 1);
         if (!p) return RXQUEUE_NOEMEM;
         if (n) memcpy(p, head.text.data(), n);
         p[n] = '\0';
@@ -106,17 +115,13 @@ uint32_t takeHeadLine(LineQueue &q, PRXSTRING line, REXXDATETIME *timestamp) {
     return RXQUEUE_OK;
 }
 
-}  // namespace
-
-extern "C" {
-
-NREXX_API uint32_t RexxCreateQueue(char *buffer, uint32_t buflen, const char *requested, uint32_t *dupflag) {
+uint32_t createQueueBody(char *buffer, uint32_t buflen, const char *requested, uint32_t *dupflag) {
     if (dupflag) *dupflag = 0;
     if (!buffer) return RXQUEUE_STORAGE;
     if (requested && !validQueueName(requested)) return RXQUEUE_BADQNAME;
     QueueTable &t = queueTable();
     std::lock_guard<std::mutex> hold(t.lock);
-    std::string name;
+    ApiString name;
     if (requested) {
         name = upperCopy(requested);
         if (t.byName.count(name)) {
@@ -133,14 +138,14 @@ NREXX_API uint32_t RexxCreateQueue(char *buffer, uint32_t buflen, const char *re
         if (dupflag) *dupflag = 0;
         return RXQUEUE_STORAGE;
     }
-    auto q = std::make_shared<LineQueue>();
+    auto q = std::allocate_shared<LineQueue>(ApiAllocator<LineQueue>());
     q->name = name;
     t.byName.emplace(name, q);
     memcpy(buffer, name.c_str(), name.size() + 1);
     return RXQUEUE_OK;
 }
 
-NREXX_API uint32_t RexxDeleteQueue(const char *name) {
+uint32_t deleteQueueBody(const char *name) {
     if (!nameGiven(name) || !validQueueName(name)) return RXQUEUE_BADQNAME;
     if (sameNameFolded(name, SESSION_QUEUE)) return RXQUEUE_ACCESS;
     QueueTable &t = queueTable();
@@ -154,7 +159,7 @@ NREXX_API uint32_t RexxDeleteQueue(const char *name) {
     return RXQUEUE_OK;
 }
 
-NREXX_API uint32_t RexxAddQueue(const char *name, PRXSTRING line, uint32_t flag) {
+uint32_t addQueueBody(const char *name, PRXSTRING line, uint32_t flag) {
     if (flag != RXQUEUE_FIFO && flag != RXQUEUE_LIFO) return RXQUEUE_PRIORITY;
     if (name && !validQueueName(name)) return RXQUEUE_BADQNAME;
     QueueLine entry;
@@ -170,7 +175,7 @@ NREXX_API uint32_t RexxAddQueue(const char *name, PRXSTRING line, uint32_t flag)
     return RXQUEUE_OK;
 }
 
-NREXX_API uint32_t RexxPullQueue(const char *name, PRXSTRING line, REXXDATETIME *timestamp, uint32_t wait) {
+uint32_t pullQueueBody(const char *name, PRXSTRING line, REXXDATETIME *timestamp, uint32_t wait) {
     if (wait != RXQUEUE_NOWAIT && wait != RXQUEUE_WAIT) return RXQUEUE_BADWAITFLAG;
     if (!line) return RXQUEUE_STORAGE;
     if (name && !validQueueName(name)) return RXQUEUE_BADQNAME;
@@ -190,7 +195,7 @@ NREXX_API uint32_t RexxPullQueue(const char *name, PRXSTRING line, REXXDATETIME 
     return rc;
 }
 
-NREXX_API uint32_t RexxQueryQueue(const char *name, uint32_t *count) {
+uint32_t queryQueueBody(const char *name, uint32_t *count) {
     if (name && !validQueueName(name)) return RXQUEUE_BADQNAME;
     QueueTable &t = queueTable();
     std::lock_guard<std::mutex> hold(t.lock);
@@ -198,6 +203,51 @@ NREXX_API uint32_t RexxQueryQueue(const char *name, uint32_t *count) {
     if (!q) return RXQUEUE_NOTREG;
     if (count) *count = (uint32_t)(q->lines.size() > UINT32_MAX ? UINT32_MAX : q->lines.size());
     return RXQUEUE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+NREXX_API uint32_t RexxCreateQueue(char *buffer, uint32_t buflen, const char *requested, uint32_t *dupflag) {
+    try {
+        return createQueueBody(buffer, buflen, requested, dupflag);
+    } catch (const std::bad_alloc &) {
+        if (dupflag) *dupflag = 0;
+        return RXQUEUE_NOEMEM;
+    }
+}
+
+NREXX_API uint32_t RexxDeleteQueue(const char *name) {
+    try {
+        return deleteQueueBody(name);
+    } catch (const std::bad_alloc &) {
+        return RXQUEUE_NOEMEM;
+    }
+}
+
+NREXX_API uint32_t RexxAddQueue(const char *name, PRXSTRING line, uint32_t flag) {
+    try {
+        return addQueueBody(name, line, flag);
+    } catch (const std::bad_alloc &) {
+        return RXQUEUE_NOEMEM;
+    }
+}
+
+NREXX_API uint32_t RexxPullQueue(const char *name, PRXSTRING line, REXXDATETIME *timestamp, uint32_t wait) {
+    try {
+        return pullQueueBody(name, line, timestamp, wait);
+    } catch (const std::bad_alloc &) {
+        return RXQUEUE_NOEMEM;
+    }
+}
+
+NREXX_API uint32_t RexxQueryQueue(const char *name, uint32_t *count) {
+    try {
+        return queryQueueBody(name, count);
+    } catch (const std::bad_alloc &) {
+        return RXQUEUE_NOEMEM;
+    }
 }
 
 }  // extern "C"

@@ -32,7 +32,7 @@ void remember(Registry &reg, uint64_t generation, const char *name, void *entryP
 
 void changed(Registry &reg) { reg.generation.fetch_add(1, std::memory_order_acq_rel); }
 
-Registration *selectRegistration(std::vector<Registration> &list, const char *module) {
+Registration *selectRegistration(ApiVector<Registration> &list, const char *module) {
     if (module) {
         for (Registration &r : list)
             if (r.moduleForm && r.module == module) return &r;
@@ -57,17 +57,28 @@ RegistryResult registryAdd(Registry &reg, const char *name, const char *module,
     if (module ? (!*module || !nameGiven(entry)) : !entryPoint) return REG_BAD_NAME;
     std::lock_guard<std::mutex> hold(reg.lock);
     auto it = reg.byName.find(std::string_view(name));
-    if (it == reg.byName.end()) it = reg.byName.emplace(std::string(name), std::vector<Registration>()).first;
-    std::vector<Registration> &list = it->second;
-    if (reg.onePerName && !list.empty()) return REG_DUPLICATE;
-    for (const Registration &r : list)
-        if (r.moduleForm == (module != nullptr) && (!module || r.module == module)) return REG_DUPLICATE;
-    Registration r;
-    r.moduleForm = module != nullptr;
-    if (module) { r.module = module; r.entry = entry; }
-    r.entryPoint = module ? nullptr : entryPoint;
-    r.userData = userData;
-    list.push_back(std::move(r));
+    if (it != reg.byName.end()) {
+        if (reg.onePerName && !it->second.empty()) return REG_DUPLICATE;
+        for (const Registration &r : it->second)
+            if (r.moduleForm == (module != nullptr) && (!module || r.module == module)) return REG_DUPLICATE;
+    }
+    try {
+        // Everything is built before the table changes.
+        Registration r;
+        r.moduleForm = module != nullptr;
+        if (module) { r.module = module; r.entry = entry; }
+        r.entryPoint = module ? nullptr : entryPoint;
+        r.userData = userData;
+        if (it == reg.byName.end()) {
+            ApiVector<Registration> list;
+            list.push_back(std::move(r));
+            reg.byName.emplace(ApiString(name), std::move(list));
+        } else {
+            it->second.push_back(std::move(r));
+        }
+    } catch (const std::bad_alloc &) {
+        return REG_NO_MEMORY;
+    }
     changed(reg);
     return REG_OK;
 }
@@ -102,8 +113,8 @@ RegistryResult registryResolve(Registry &reg, const char *name, const char *modu
             return REG_OK;
         }
     }
-    std::string moduleName, entryName;
-    {
+    ApiString moduleName, entryName;
+    try {
         std::lock_guard<std::mutex> hold(reg.lock);
         Registration *r = findRegistration(reg, name, module);
         if (!r) return REG_NOT_FOUND;
@@ -114,9 +125,16 @@ RegistryResult registryResolve(Registry &reg, const char *name, const char *modu
         }
         moduleName = r->module;
         entryName = r->entry;
+    } catch (const std::bad_alloc &) {
+        return REG_NO_MEMORY;
     }
     // Load outside the lock: the module's initialisation may register handlers.
-    void *handle = openModule(moduleName.c_str());
+    void *handle;
+    try {
+        handle = openModule(moduleName.c_str());
+    } catch (const std::bad_alloc &) {
+        return REG_NO_MEMORY;
+    }
     if (!handle) return REG_MODULE_NOT_FOUND;
     void *address = findModuleEntry(handle, entryName.c_str());
     if (!address) return REG_ENTRY_NOT_FOUND;

@@ -7,10 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <string>
-#include <unordered_map>
-#include <vector>
-#include "apisupport/names.h"
+#include "apisupport/api_memory.h"
 
 enum RegistryResult {
     REG_OK,
@@ -19,25 +16,39 @@ enum RegistryResult {
     REG_BAD_NAME,          // name, module or entry null or empty
     REG_MODULE_NOT_FOUND,
     REG_ENTRY_NOT_FOUND,
+    REG_NO_MEMORY,         // the table is as it was
 };
 
 struct Registration {
     bool moduleForm;       // library form: module and entry are set
-    std::string module;
-    std::string entry;
+    ApiString module;
+    ApiString entry;
     void *entryPoint;      // the handler; for the library form null until first use
     void *userData;
 };
 
 struct Registry {
     std::mutex lock;
-    std::unordered_map<std::string, std::vector<Registration>, FoldedHash, FoldedEqual> byName;
+    ApiNameMap<ApiVector<Registration>> byName;
     bool onePerName = false;  // a name may be registered only once, in any form
     int cacheSlot = 0;        // this table's entry in each thread's lookup cache
     std::atomic<uint64_t> generation{1};  // changes whenever a registration goes or comes
 };
 
 constexpr int REGISTRY_CACHE_SLOTS = 3;
+
+// A table that lives until the process ends, built in place (no allocation).
+template <int Slot>
+Registry &staticRegistry(bool onePerName) {
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry *table = [onePerName] {
+        Registry *t = new (storage) Registry;
+        t->onePerName = onePerName;
+        t->cacheSlot = Slot;
+        return t;
+    }();
+    return *table;
+}
 
 // module null: executable form with entryPoint; else library form with entry.
 RegistryResult registryAdd(Registry &reg, const char *name, const char *module,

@@ -5,18 +5,11 @@
 
 namespace {
 
-Registry &subcomTable() {
-    // Never destroyed: handlers may still be looked up while the process exits.
-    static Registry *table = [] {
-        Registry *t = new Registry;
-        t->cacheSlot = 0;
-        return t;
-    }();
-    return *table;
-}
+Registry &subcomTable() { return staticRegistry<0>(false); }
 
 uint32_t subcomCode(RegistryResult r) {
     switch (r) {
+    case REG_NO_MEMORY: return RXSUBCOM_NOEMEM;
     case REG_OK: return RXSUBCOM_OK;
     case REG_DUPLICATE: return RXSUBCOM_DUP;
     case REG_NOT_FOUND: return RXSUBCOM_NOTREG;

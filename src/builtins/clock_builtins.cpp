@@ -72,8 +72,10 @@ StringRef formatDate(InvocationContext *ctx, char option, const DateTimeSnapshot
     case 'L': {
         char name[128];
         size_t len = 0;
-        if (!platformGetMessageText(101 + s.month, name, sizeof name, &len))
+        if (!platformGetMessageText(101 + s.month, name, sizeof name, &len)) {
+            if (platformMessagesShortOfMemory()) raiseError(ctx, 5);
             std::snprintf(name, sizeof name, "REX.MSG_file_not_found");
+        }
         return formatted(ctx, "%d %s %d", s.day, name, s.year);
     }
     case 'M': return formatted(ctx, "%s", MONTH_NAMES[s.month - 1]);

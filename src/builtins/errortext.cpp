@@ -12,6 +12,8 @@ NREXX_BUILTIN(builtinErrortext) {
     char text[256];
     size_t length = 0;
     if (!platformGetMessageText(n, text, sizeof text, &length)) {
+        // No text for want of memory is not "no such message".
+        if (platformMessagesShortOfMemory()) raiseError(ctx, 5);
         *result = emptyString;
         return;
     }

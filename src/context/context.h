@@ -5,6 +5,7 @@
 // program. The rest belongs to the invocation as a whole.
 #pragma once
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 #include <sys/types.h>
@@ -152,7 +153,9 @@ struct InvocationContext {
 
     void *exceptionRecord;
     int32_t signalFocusCount;
-    volatile uint8_t pendingTraceChange;  // 1 start interactive trace, 2 stop
+    // Requests from other threads and from the break handler: atomic, since
+    // the executor reads them once per clause without the library lock.
+    std::atomic<uint8_t> pendingTraceChange;  // 1 start interactive trace, 2 stop
 
     StreamRecord *streams;
     StreamIndex *streamIndex;     // streams by name, built with the table
@@ -171,6 +174,7 @@ struct InvocationContext {
     InvocationContext *nextContext;
     RecoveryPoint *externalCallRecovery;
     InvocationContext *breakPrevious;   // next older context with break handling
+    InvocationContext *threadBreakPrevious;  // the same, on this context's thread
     volatile uint8_t poolCallActive;    // inside RexxVariablePool (holds the library lock)
 
     char programName[272];
@@ -181,7 +185,7 @@ struct InvocationContext {
     uint8_t externalTraceState;
 
     uint8_t terminalBroken;
-    uint8_t contextActive;
+    uint8_t contextActive;        // changed under the library lock
     uint8_t dialectRequested;     // NREXX_OPTIONS asks for the extended dialect
 
     // Arithmetic work fields.
@@ -216,7 +220,7 @@ struct InvocationContext {
     int32_t debugInputDepth;      // typed lines running (nested pauses)
     StringRef resultValue;
 
-    volatile uint8_t haltPending;
+    std::atomic<uint8_t> haltPending;
     int32_t errorNumber;
     uint8_t streamsReady;
     uint8_t dbcsRanges[16];       // lead-byte ranges: low/high pairs ended by 0

@@ -734,11 +734,13 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
     // 6. Give back the shares taken in step 2.
     lowerShares(stackBase, stackTop);
 
-    // 7. An error recorded while the routine ran, but not raised through to here.
+    // 7. An error recorded while the routine ran, but not raised through to
+    // here: an incorrect call, except that running out of memory stays error 5.
     if (ctx->errorNumber != 0) {
+        int recorded = ctx->errorNumber;
         releaseTemp(ctx, result);
         ctx->errorNumber = 0;
-        raiseError(ctx, 40);
+        raiseError(ctx, recorded == 5 ? 5 : 40);
     }
     return result;
 }

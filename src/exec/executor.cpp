@@ -48,8 +48,7 @@ static void clauseRequests(InvocationContext *ctx) {
         return;
     }
     if (ctx->pendingTraceChange) {
-        uint8_t change = ctx->pendingTraceChange;
-        ctx->pendingTraceChange = 0;
+        uint8_t change = ctx->pendingTraceChange.exchange(0);
         ctx->r.traceSetting = 0;
         if (change == 1) applyTraceSetting(ctx, "?r", 2, true);
     }

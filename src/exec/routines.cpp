@@ -52,7 +52,12 @@ static void runOneProgram(InvocationContext *ctx, const char *programName, int32
     // variables and settings; all traps start OFF.
     ProgramSave *const save = nested ? (ProgramSave *)contextAlloc(ctx, sizeof(ProgramSave)) : nullptr;
     if (nested) {
-        if (!save) raiseError(ctx, 5);
+        // Recorded like an error of the program itself, so that the caller
+        // restores its own state before raising it.
+        if (!save) {
+            ctx->errorNumber = 5;
+            return;
+        }
         save->r = ctx->r;
         save->p = ctx->p;
         std::memcpy(save->programName, ctx->programName, sizeof save->programName);

@@ -29,22 +29,9 @@ void writeTerminalLine(InvocationContext *ctx, StringRef value, int kind) {
     if (kind == TERMINAL_SAY && ctx->r.exmodeActive && ctx->dbcsRanges[0] && classifyMixedString(ctx, value) == 'I')
         raiseError(ctx, 23);
     if (handled || ctx->terminalBroken) return;
-    size_t n = value.length();
-    if (kind == TERMINAL_TRACE) {
-        // One write per line keeps trace lines whole among other output.
-        char small[512];
-        if (n < sizeof small) {
-            if (n) std::memcpy(small, value.data(), n);
-            small[n] = '\n';
-            platformWriteError(small, n + 1);
-        } else {
-            platformWriteError(value.data(), n);
-            platformWriteError("\n", 1);
-        }
-        return;
-    }
-    if (n) platformWriteOutput(value.data(), n);
-    platformWriteOutput("\n", 1);
+    // Text and line end go out together, so concurrent programs' lines stay whole.
+    if (kind == TERMINAL_TRACE) platformWriteErrorLine(value.data(), value.length());
+    else platformWriteOutputLine(value.data(), value.length());
 }
 
 // One line from standard input, through the input buffer that the STDIN

@@ -134,19 +134,28 @@ void deliver(InvocationContext *ctx, StringRef command, CommandOutcome *out) {
     ctx->poolAccess = 0;
     ctx->poolWalkActive = 0;
 
+    if (apiResult == RXSUBCOM_NOEMEM) {
+        takeHandlerResult(ctx, returned);
+        if (envText != envSmall) contextFree(ctx, envText);
+        raiseError(ctx, 5);
+    }
+    // The handler's result is taken back first, so that running out of
+    // memory below loses nothing of the handler's.
+    StringRef text = stringFromHandlerResult(ctx, returned);
+    bool textUsed = false;
     if (apiResult != 0) {
         if (flags == 0) condition = COMMAND_FAILURE;
         out->rc = decimal(ctx, (long)apiResult);
     } else {
         int16_t rc = (int16_t)returnCode;
         if (rc != 0) out->rc = decimal(ctx, rc);
-        else if (returned.strptr) out->rc = returned.strlength ? stringFromBytes(ctx, returned.strptr, returned.strlength) : emptyString;
+        else if (!text.isNoValue()) out->rc = text, textUsed = true;
         else out->rc = decimal(ctx, 0);
         if (flags & RXSUBCOM_ERROR) condition = COMMAND_ERROR;
         else if (flags & RXSUBCOM_FAILURE) condition = COMMAND_FAILURE;
     }
     out->condition = condition;
-    takeHandlerResult(ctx, returned);
+    if (!textUsed && text.start && text.block->shareCount == 0) stringRelease(ctx, text.block);
     if (envText != envSmall) contextFree(ctx, envText);
 }
 

@@ -19,8 +19,7 @@ constexpr uint8_t exitAccess[11] = {0, 0, 1, 1, 2, 2, 0, 2, 2, 1, 1};
 constexpr uint16_t TRACE_OFF = 0;
 
 void applyTraceChange(InvocationContext *ctx) {
-    uint8_t change = ctx->pendingTraceChange;
-    ctx->pendingTraceChange = 0;
+    uint8_t change = ctx->pendingTraceChange.exchange(0);
     if (change == 1) {
         ctx->r.traceSetting = TRACE_OFF;
         applyTraceSetting(ctx, "?r", 2, true);
@@ -81,8 +80,9 @@ int callExit(InvocationContext *ctx, int code, int subfunction, void *block, Str
 
 StringRef exitResultValue(InvocationContext *ctx, StringRef exitValue, RXSTRING &returned) {
     StringRef v = exitValue;
-    if (!ctx->exitValueSet) v = returned.strptr ? stringFromBytes(ctx, returned.strptr, returned.strlength) : noValue;
+    bool valueSet = ctx->exitValueSet;
     ctx->exitValueSet = 0;
+    if (!valueSet) return stringFromHandlerResult(ctx, returned);
     takeHandlerResult(ctx, returned);
     return v;
 }

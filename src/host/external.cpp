@@ -138,16 +138,14 @@ int callRegisteredFunction(InvocationContext *ctx, const char *name, int32_t arg
     releaseArguments(ctx, call.arguments, argCount);
     if (call.apiResult != 0) {
         takeHandlerResult(ctx, call.returned);
+        if (call.apiResult == RXFUNC_NOMEM) raiseError(ctx, 5);
         return 0;
     }
     if (call.returnCode != 0) {
         takeHandlerResult(ctx, call.returned);
         raiseError(ctx, 40);
     }
-    StringRef v = noValue;
-    if (call.returned.strptr)
-        v = call.returned.strlength ? stringFromBytes(ctx, call.returned.strptr, call.returned.strlength) : emptyString;
-    takeHandlerResult(ctx, call.returned);
+    StringRef v = stringFromHandlerResult(ctx, call.returned);
     if (v.isNoValue() && callType == CALLTYPE_FUNCTION) raiseError(ctx, 44);
     *result = v;
     return 1;

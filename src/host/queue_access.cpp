@@ -103,7 +103,9 @@ uint32_t addQueueLine(InvocationContext *ctx, StringRef line, bool lifo) {
 }
 
 void pushQueueLine(InvocationContext *ctx, StringRef line, bool lifo) {
-    if (addQueueLine(ctx, line, lifo) != 0) raiseError(ctx, 48);
+    uint32_t rc = addQueueLine(ctx, line, lifo);
+    if (rc == RXQUEUE_NOEMEM) raiseError(ctx, 5);
+    if (rc != 0) raiseError(ctx, 48);
 }
 
 uint32_t pullQueueLine(InvocationContext *ctx, bool wait, StringRef *line) {
@@ -136,14 +138,15 @@ uint32_t pullQueueLine(InvocationContext *ctx, bool wait, StringRef *line) {
         *line = noValue;
         return (!wait && (rc == RXQUEUE_EMPTY || rc == RXQUEUE_NOTREG)) ? 0 : rc;
     }
-    *line = r.strptr ? stringFromBytes(ctx, r.strptr, r.strlength) : noValue;
-    takeHandlerResult(ctx, r);
+    *line = stringFromHandlerResult(ctx, r);
     return 0;
 }
 
 StringRef takeQueueLine(InvocationContext *ctx) {
     StringRef line;
-    if (pullQueueLine(ctx, false, &line) != 0) raiseError(ctx, 48);
+    uint32_t rc = pullQueueLine(ctx, false, &line);
+    if (rc == RXQUEUE_NOEMEM) raiseError(ctx, 5);
+    if (rc != 0) raiseError(ctx, 48);
     return line;
 }
 

@@ -41,6 +41,7 @@ NREXX_SYSFUNC(sysRxQueue) {
         char buffer[251];
         uint32_t duplicate = 0;
         uint32_t rc = RexxCreateQueue(buffer, sizeof buffer, hasName ? nameText(ctx, args[1]) : nullptr, &duplicate);
+        if (rc == RXQUEUE_NOEMEM) raiseError(ctx, 5);
         *result = rc == RXQUEUE_OK ? stringFromText(ctx, buffer) : emptyString;
         return;
     }

@@ -1,5 +1,6 @@
 // File services on POSIX calls.
 #include "platform/files.h"
+#include "platform/memory.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include "platform/process.h"
 
@@ -42,6 +44,30 @@ long platformWriteFile(int handle, const void *buffer, size_t n) {
         done += (size_t)w;
     }
     return (long)done;
+}
+
+bool platformWriteLine(int handle, const char *text, size_t n) {
+    static const char lineEnd = '\n';
+    struct iovec parts[2] = {{(void *)text, n}, {(void *)&lineEnd, 1}};
+    struct iovec *part = n ? parts : parts + 1;
+    int count = n ? 2 : 1;
+    while (count > 0) {
+        ssize_t w = writev(handle, part, count);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        while (count > 0 && (size_t)w >= part->iov_len) {
+            w -= (ssize_t)part->iov_len;
+            part++;
+            count--;
+        }
+        if (count > 0) {
+            part->iov_base = (char *)part->iov_base + w;
+            part->iov_len -= (size_t)w;
+        }
+    }
+    return true;
 }
 
 int64_t platformSeekFile(int handle, int64_t offset, int whence) {
@@ -132,14 +158,19 @@ bool platformSetFileInfo(int handle, const PlatformFileInfo *info) {
 bool platformFullName(const char *name, char *out, size_t outSize) {
     if (!name || !out || outSize == 0) return false;
     size_t nameLen = std::strlen(name);
-    // Work buffer: the current directory, a '/', and the name.
+    // Work buffer: the current directory, a '/', and the name; on the stack
+    // unless the name is very long.
     size_t cap = nameLen + 4096 + 2;
-    char *work = (char *)std::malloc(cap);
-    if (!work) return false;
+    char local[8192];
+    char *work = cap <= sizeof local ? local : (char *)platformMalloc(cap);
+    if (!work) {
+        errno = ENOMEM;
+        return false;
+    }
     size_t len = 0;
     if (name[0] != '/') {
         if (!platformCurrentDirectory(work, 4096)) {
-            std::free(work);
+            if (work != local) std::free(work);
             return false;
         }
         len = std::strlen(work);
@@ -173,7 +204,7 @@ bool platformFullName(const char *name, char *out, size_t outSize) {
         }
         p = q;
     }
-    std::free(work);
+    if (work != local) std::free(work);
     if (!ok) return false;
     if (o == 0) {
         if (outSize < 2) return false;
@@ -195,8 +226,12 @@ bool platformIsFile(const char *name) {
 // Try dir/name; on success write the full name.
 static bool tryCandidate(const char *dir, size_t dirLen, const char *name, char *out, size_t outSize) {
     size_t nameLen = std::strlen(name);
-    char *cand = (char *)std::malloc(dirLen + nameLen + 2);
-    if (!cand) return false;
+    char local[4096];
+    char *cand = dirLen + nameLen + 2 <= sizeof local ? local : (char *)platformMalloc(dirLen + nameLen + 2);
+    if (!cand) {
+        errno = ENOMEM;
+        return false;
+    }
     size_t n = 0;
     if (dirLen) {
         std::memcpy(cand, dir, dirLen);
@@ -205,7 +240,7 @@ static bool tryCandidate(const char *dir, size_t dirLen, const char *name, char 
     }
     std::memcpy(cand + n, name, nameLen + 1);
     bool found = platformIsFile(cand) && platformFullName(cand, out, outSize);
-    std::free(cand);
+    if (cand != local) std::free(cand);
     return found;
 }
 

@@ -24,6 +24,9 @@ int platformOpenFile(const char *name, int mode);
 long platformReadFile(int handle, void *buffer, size_t n);
 // Bytes written (all of them unless the system refuses), -1 on failure.
 long platformWriteFile(int handle, const void *buffer, size_t n);
+// Write n bytes and a line end with one call (a loop only after a partial
+// write), so that a line is not split among other writers' output.
+bool platformWriteLine(int handle, const char *text, size_t n);
 // New position from the start, or -1. whence: 0 start, 1 current, 2 end.
 int64_t platformSeekFile(int handle, int64_t offset, int whence);
 bool platformCloseFile(int handle);

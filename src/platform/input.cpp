@@ -1,7 +1,9 @@
 // The standard input buffer.
 #include "platform/input.h"
+#include "platform/memory.h"
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <mutex>
 #include "platform/files.h"
 #include "platform/output.h"
@@ -20,7 +22,9 @@ struct InputBuffer {
 };
 
 InputBuffer &inputBuffer() {
-    static InputBuffer *buffer = new InputBuffer;  // lives until exit
+    // Lives until exit; built in place, so that no allocation can fail here.
+    alignas(InputBuffer) static unsigned char storage[sizeof(InputBuffer)];
+    static InputBuffer *buffer = new (storage) InputBuffer;
     return *buffer;
 }
 
@@ -34,7 +38,7 @@ bool fill(InputBuffer &b) {
     }
     if (b.capacity - b.end < INPUT_CHUNK / 4) {
         size_t cap = b.capacity ? b.capacity * 2 : INPUT_CHUNK;
-        char *grown = (char *)std::realloc(b.data, cap);
+        char *grown = (char *)platformRealloc(b.data, cap);
         if (!grown) return false;
         b.data = grown;
         b.capacity = cap;

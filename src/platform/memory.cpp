@@ -4,14 +4,32 @@
 #include <cstring>
 #include <malloc.h>
 #include <sys/mman.h>
+#include "platform/fault_injection.h"
 
 PlatformMemoryCounts platformMemoryCounts;
 std::atomic<int> platformFailSegmentAfter{0};
+
+namespace {
+FaultPlan libraryFaults{"NREXX_FAIL_ALLOCATION"};
+}
+
+bool platformAllocationFails() {
+    return faultInjected(libraryFaults);
+}
+
+void *platformMalloc(size_t n) {
+    return platformAllocationFails() ? nullptr : std::malloc(n ? n : 1);
+}
+
+void *platformRealloc(void *p, size_t n) {
+    return platformAllocationFails() ? nullptr : std::realloc(p, n ? n : 1);
+}
 
 void *platformReserveSegment() {
     if (platformFailSegmentAfter.load(std::memory_order_relaxed) > 0 &&
         platformFailSegmentAfter.fetch_sub(1) == 1)
         return nullptr;
+    if (platformAllocationFails()) return nullptr;
     // Map twice the size and trim, so the segment lands on a 64 KiB boundary.
     size_t span = 2 * PLATFORM_SEGMENT_SIZE;
     void *m = mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -27,6 +45,7 @@ void *platformReserveSegment() {
 
 bool platformCommitPages(void *p, size_t n) {
     platformMemoryCounts.pageCommits.fetch_add(1, std::memory_order_relaxed);
+    if (platformAllocationFails()) return false;
     return mprotect(p, n, PROT_READ | PROT_WRITE) == 0;
 }
 
@@ -37,7 +56,7 @@ void platformReleaseSegment(void *segment) {
 }
 
 void *platformAllocate(size_t n) {
-    void *p = std::malloc(n ? n : 1);
+    void *p = platformMalloc(n);
     if (p) platformMemoryCounts.blocksAllocated.fetch_add(1, std::memory_order_relaxed);
     return p;
 }

@@ -18,6 +18,13 @@ void platformReleaseSegment(void *segment);
 // Committed read/write memory of n bytes (freed with platformFree).
 void *platformAllocate(size_t n);
 void platformFree(void *p);
+// Plain malloc-compatible blocks (freed with free), for memory that other
+// code frees or that must not count as the platform's blocks.
+void *platformMalloc(size_t n);
+void *platformRealloc(void *p, size_t n);
+// True when the allocation being made is to fail (allocation-failure
+// injection for tests; always false in ordinary builds).
+bool platformAllocationFails();
 // Usable size of a block from platformAllocate.
 size_t platformBlockSize(void *p);
 // Make whole pages of [p, p + n) read-only (p page aligned).

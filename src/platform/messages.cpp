@@ -1,5 +1,6 @@
 // The message file: found once, parsed into a table of lines by number.
 #include "platform/messages.h"
+#include "platform/memory.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,9 @@ struct MessageTable {
 };
 
 MessageTable table;
-std::once_flag tableOnce;
+std::mutex tableLock;
+bool tableSettled;   // loaded, or known to be missing (not merely short of memory)
+bool memoryShort;    // the last attempt could not get memory for the file
 
 bool readWhole(const char *path, char **out, size_t *outLen) {
     int h = platformOpenFile(path, OPEN_READ);
@@ -37,7 +40,8 @@ bool readWhole(const char *path, char **out, size_t *outLen) {
         return false;
     }
     size_t size = (size_t)info.fullSize;
-    char *buf = (char *)std::malloc(size + 1);
+    char *buf = (char *)platformMalloc(size + 1);
+    if (!buf) memoryShort = true;
     size_t got = 0;
     while (buf && got < size) {
         long r = platformReadFile(h, buf + got, size - got);
@@ -103,8 +107,15 @@ void load() {
     }
 }
 
+// Loaded on first use. A load that failed for want of memory is tried again
+// at the next message, so one short moment does not silence every later one.
 MessageTable *messageTable() {
-    std::call_once(tableOnce, load);
+    std::lock_guard<std::mutex> hold(tableLock);
+    if (!tableSettled) {
+        memoryShort = false;
+        load();
+        tableSettled = table.loaded || !memoryShort;
+    }
     return table.loaded ? &table : nullptr;
 }
 
@@ -163,6 +174,11 @@ bool platformWriteMessage(int handle, const char *text, size_t n) {
     if (n == 0) return true;
     platformFlushOutput();
     return platformWriteFile(handle, text, n) == (long)n;
+}
+
+bool platformMessagesShortOfMemory() {
+    std::lock_guard<std::mutex> hold(tableLock);
+    return !table.loaded && memoryShort;
 }
 
 const char *platformMessageFilePath() {

@@ -20,6 +20,9 @@ int platformGetMessage(const char *const *inserts, int insertCount, char *buffer
 // The text alone (no identifier, no line end) with empty inserts, cut to
 // size - 1 bytes and NUL-terminated. False when it cannot be fetched.
 bool platformGetMessageText(int number, char *buffer, size_t size, size_t *length);
+// True when the message file could not be read for want of memory (it is
+// tried again at the next fetch).
+bool platformMessagesShortOfMemory();
 // Write a message to a handle (standard output is flushed first).
 bool platformWriteMessage(int handle, const char *text, size_t n);
 // Where the message file was found (empty if it was not).

@@ -1,12 +1,13 @@
 // Module loading on dlopen/dlsym.
 #include "platform/modules.h"
+#include "platform/memory.h"
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 
 static void *openWith(const char *prefix, const char *name, const char *suffix) {
     size_t n = std::strlen(prefix) + std::strlen(name) + std::strlen(suffix) + 1;
-    char *full = (char *)std::malloc(n);
+    char *full = (char *)platformMalloc(n);
     if (!full) return nullptr;
     std::strcpy(full, prefix);
     std::strcat(full, name);

@@ -1,6 +1,7 @@
 // The standard output buffer.
 #include "platform/output.h"
 #include <cstring>
+#include <new>
 #include <mutex>
 #include "platform/files.h"
 
@@ -16,7 +17,9 @@ struct OutputBuffer {
 };
 
 OutputBuffer &outputBuffer() {
-    static OutputBuffer *buffer = new OutputBuffer;  // lives until exit
+    // Lives until exit; built in place, so that no allocation can fail here.
+    alignas(OutputBuffer) static unsigned char storage[sizeof(OutputBuffer)];
+    static OutputBuffer *buffer = new (storage) OutputBuffer;
     return *buffer;
 }
 
@@ -32,22 +35,35 @@ struct FlushAtExit {
     ~FlushAtExit() { platformFlushOutput(); }
 } flushAtExit;
 
-}  // namespace
-
-bool platformWriteOutput(const char *data, size_t n) {
+// Append n bytes, then a line end when lineEnd is set, under one hold of the
+// lock, so that a line written by one thread never mixes with another's.
+bool appendOutput(const char *data, size_t n, bool lineEnd) {
     OutputBuffer &b = outputBuffer();
     std::lock_guard<std::mutex> guard(b.lock);
     if (b.lineMode < 0) b.lineMode = platformIsTerminal(PLATFORM_STDOUT) ? 1 : 0;
     bool ok = true;
-    if (n >= OUTPUT_BUFFER_SIZE) {
+    size_t total = n + (lineEnd ? 1 : 0);
+    if (total >= OUTPUT_BUFFER_SIZE) {
         ok = drain(b);
+        if (lineEnd) return platformWriteLine(PLATFORM_STDOUT, data, n) && ok;
         return platformWriteFile(PLATFORM_STDOUT, data, n) == (long)n && ok;
     }
-    if (b.used + n > OUTPUT_BUFFER_SIZE) ok = drain(b);
-    std::memcpy(b.data + b.used, data, n);
+    if (b.used + total > OUTPUT_BUFFER_SIZE) ok = drain(b);
+    if (n) std::memcpy(b.data + b.used, data, n);
     b.used += n;
-    if (b.lineMode == 1 && std::memchr(data, '\n', n)) ok = drain(b) && ok;
+    if (lineEnd) b.data[b.used++] = '\n';
+    if (b.lineMode == 1 && (lineEnd || std::memchr(data, '\n', n))) ok = drain(b) && ok;
     return ok;
+}
+
+}  // namespace
+
+bool platformWriteOutput(const char *data, size_t n) {
+    return appendOutput(data, n, false);
+}
+
+bool platformWriteOutputLine(const char *data, size_t n) {
+    return appendOutput(data, n, true);
 }
 
 bool platformFlushOutput() {
@@ -59,4 +75,9 @@ bool platformFlushOutput() {
 bool platformWriteError(const char *data, size_t n) {
     platformFlushOutput();
     return platformWriteFile(PLATFORM_STDERR, data, n) == (long)n;
+}
+
+bool platformWriteErrorLine(const char *data, size_t n) {
+    platformFlushOutput();
+    return platformWriteLine(PLATFORM_STDERR, data, n);
 }

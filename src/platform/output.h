@@ -8,7 +8,11 @@
 
 // Append to standard output; false once a write has failed.
 bool platformWriteOutput(const char *data, size_t n);
+// Append one line: the text and its line end go out together.
+bool platformWriteOutputLine(const char *data, size_t n);
 // Write everything buffered; false if the write failed.
 bool platformFlushOutput();
 // Write to standard error, after flushing standard output.
 bool platformWriteError(const char *data, size_t n);
+// Write one line to standard error in one write: the text and its line end.
+bool platformWriteErrorLine(const char *data, size_t n);

@@ -213,7 +213,7 @@ void heapInit(InvocationContext *ctx) {
 }
 
 void *contextAlloc(InvocationContext *ctx, size_t n) {
-    if (n > (size_t)UINT32_MAX - 64) return nullptr;
+    if (n > (size_t)UINT32_MAX - 64 || platformAllocationFails()) return nullptr;
     uint32_t b = (uint32_t)((n + 7) & ~(size_t)3);
     if (b <= HEAP_SLOT_LIMIT) return slotAlloc(storageOf(ctx).heap, classFor(b));
     if (b <= HEAP_SUBALLOC_LIMIT) return subAlloc(storageOf(ctx).heap, b);

@@ -13,6 +13,12 @@ const StringRef emptyString = {&staticEmptyBlock, staticNulByte};
 constexpr size_t API_HEAP_LIMIT = 4092;
 
 StringRef stringAlloc(InvocationContext *ctx, size_t n) {
+    StringRef r = stringAllocOrNone(ctx, n);
+    if (r.isNoValue()) raiseError(ctx, 5);
+    return r;
+}
+
+StringRef stringAllocOrNone(InvocationContext *ctx, size_t n) {
     StringBlock *b;
     if (n <= SMALL_BLOCK_CAPACITY && storageOf(ctx).freeStringBlocks) {
         b = storageOf(ctx).freeStringBlocks;
@@ -20,9 +26,9 @@ StringRef stringAlloc(InvocationContext *ctx, size_t n) {
         storageOf(ctx).freeStringBlockCount--;
     } else {
         size_t cap = n > SMALL_BLOCK_CAPACITY ? n : SMALL_BLOCK_CAPACITY;
-        if (cap > UINT32_MAX - 64) raiseError(ctx, 5);
+        if (cap > UINT32_MAX - 64) return noValue;
         b = (StringBlock *)contextAlloc(ctx, cap + sizeof(StringBlock));
-        if (!b) raiseError(ctx, 5);
+        if (!b) return noValue;
         b->dataStart = (char *)(b + 1);
         b->capacity = (uint32_t)cap;
         b->shareCount = 0;
@@ -78,6 +84,12 @@ void emptyFreeStringBlocks(InvocationContext *ctx) {
 }
 
 StringRef bytesToRef(InvocationContext *ctx, const char *p, size_t n) {
+    StringRef r = bytesToRefOrNone(ctx, p, n);
+    if (p && r.isNoValue()) raiseError(ctx, 5);
+    return r;
+}
+
+StringRef bytesToRefOrNone(InvocationContext *ctx, const char *p, size_t n) {
     if (!p) return noValue;
     if (n == 0) return emptyString;
     StringBlock *b = (StringBlock *)contextAlloc(ctx, sizeof(StringBlock));
@@ -187,6 +199,19 @@ void takeHandlerResult(InvocationContext *ctx, RXSTRING &r) {
     }
     r.strlength = 0;
     r.strptr = nullptr;
+}
+
+StringRef stringFromHandlerResult(InvocationContext *ctx, RXSTRING &r) {
+    if (!r.strptr) return noValue;
+    StringRef v = emptyString;
+    if (r.strlength) {
+        v = stringAllocOrNone(ctx, r.strlength);
+        if (!v.isNoValue()) std::memcpy(v.start, r.strptr, r.strlength);
+    }
+    bool lost = v.isNoValue();
+    takeHandlerResult(ctx, r);
+    if (lost) raiseError(ctx, 5);
+    return v;
 }
 
 void freeResultBuffer(InvocationContext *ctx) {

@@ -84,6 +84,8 @@ extern const StringRef noValue;
 extern const StringRef emptyString;
 
 StringRef stringAlloc(InvocationContext *ctx, size_t n);  // raises error 5 on exhaustion
+// The same, answering noValue when there is no memory.
+StringRef stringAllocOrNone(InvocationContext *ctx, size_t n);
 void stringRelease(InvocationContext *ctx, StringBlock *block);
 StringRef stringFromText(InvocationContext *ctx, const char *text);
 StringRef stringFromBytes(InvocationContext *ctx, const char *p, size_t n);
@@ -105,8 +107,13 @@ inline void stringUnshare(InvocationContext *ctx, StringRef ref) {
 }
 
 // API conversions.
-StringRef rxToRef(InvocationContext *ctx, const RXSTRING &r);           // borrow
-StringRef bytesToRef(InvocationContext *ctx, const char *p, size_t n);  // borrow
+// Borrow caller memory as a StringRef (null pointer: noValue). No memory for
+// the header is error 5.
+StringRef rxToRef(InvocationContext *ctx, const RXSTRING &r);
+StringRef bytesToRef(InvocationContext *ctx, const char *p, size_t n);
+// The same, answering noValue instead when there is no memory (for error
+// reporting, which must not raise).
+StringRef bytesToRefOrNone(InvocationContext *ctx, const char *p, size_t n);
 StringRef rxToOwnedRef(InvocationContext *ctx, const RXSTRING &r);
 void refRelease(InvocationContext *ctx, StringRef &ref);
 RXSTRING refToRxView(StringRef ref);
@@ -118,4 +125,7 @@ int copyToCallerBuffer(StringRef ref, RXSTRING &buffer);
 // The buffer offered to handlers for their result: {256, buffer} or {0, null}.
 RXSTRING offerResultBuffer(InvocationContext *ctx);
 void takeHandlerResult(InvocationContext *ctx, RXSTRING &r);
+// A copy of a handler's result (noValue for a null pointer), the result
+// itself taken back; error 5 (after taking it back) when there is no memory.
+StringRef stringFromHandlerResult(InvocationContext *ctx, RXSTRING &r);
 void freeResultBuffer(InvocationContext *ctx);

@@ -98,7 +98,6 @@ void clauseLine(InvocationContext *ctx, const uint8_t *clause, const char *prefi
 
 void writeTraceText(InvocationContext *ctx, const char *text, size_t length) {
     StringRef line = bytesToRef(ctx, text, length);
-    if (length && line.isNoValue()) return;
     writeTerminalLine(ctx, line, TERMINAL_TRACE);
 }
 

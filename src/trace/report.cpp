@@ -47,16 +47,26 @@ void reportErrorMessage(InvocationContext *ctx, int errorNumber, int32_t line) {
     }
     char first[MESSAGE_BUFFER + 1], second[MESSAGE_BUFFER + 1], message[MESSAGE_BUFFER + 1];
     size_t n1 = 0, n2 = 0, n = 0;
-    if (platformGetMessage(inserts, insertCount, first, MESSAGE_BUFFER, firstMessage, MESSAGE_FILE, &n1) != 0) return;
-    if (platformGetMessage(inserts, insertCount, second, MESSAGE_BUFFER, 101, MESSAGE_FILE, &n2) != 0) return;
-    const char *parts[2] = {bareText(first, n1), bareText(second, n2)};
-    if (platformGetMessage(parts, 2, message, MESSAGE_BUFFER, errorNumber, MESSAGE_FILE, &n) != 0 || n == 0) return;
+    const char *parts[2];
+    if (platformGetMessage(inserts, insertCount, first, MESSAGE_BUFFER, firstMessage, MESSAGE_FILE, &n1) != 0 ||
+        platformGetMessage(inserts, insertCount, second, MESSAGE_BUFFER, 101, MESSAGE_FILE, &n2) != 0 ||
+        (parts[0] = bareText(first, n1), parts[1] = bareText(second, n2),
+         platformGetMessage(parts, 2, message, MESSAGE_BUFFER, errorNumber, MESSAGE_FILE, &n) != 0) ||
+        n == 0) {
+        // Without the message file (missing, or no memory to read it) the
+        // error is still reported, by number.
+        int k = std::snprintf(message, sizeof message, "REX%04dE Error %d running %s, line %d\n", errorNumber,
+                              errorNumber, ctx->programName, (int)line);
+        n = k < 0 ? 0 : (size_t)k < sizeof message ? (size_t)k : sizeof message - 1;
+        if (n == 0) return;
+    }
     // A message cut by the buffer still ends its line.
     if (message[n - 1] != '\n') message[n - 1] = '\n';
     size_t textLength = n - 1;
     if (ctx->exitNames[RXSIO]) {
-        StringRef text = bytesToRef(ctx, message, textLength);
-        if (terminalExit(ctx, RXSIOTRC, &text)) return;
+        // Short of memory the message goes to standard error directly.
+        StringRef text = bytesToRefOrNone(ctx, message, textLength);
+        if (!text.isNoValue() && terminalExit(ctx, RXSIOTRC, &text)) return;
     }
     if (ctx->terminalBroken) return;
     platformWriteMessage(2, message, n);

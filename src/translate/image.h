@@ -364,8 +364,9 @@ int32_t findLabel(const ProgramImage *image, const char *name, size_t length);
 // The clause grammar beyond that is not checked: code that reads a cell by
 // its position (the CL_JUMP after an IF condition, the reference cell after
 // a call's name) checks that cell's code before using its value.
+// *noMemory (when given) is set if the check could not get its work memory.
 bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *literals, size_t literalsSize,
-                   const uint8_t *variables, size_t variablesSize);
+                   const uint8_t *variables, size_t variablesSize, bool *noMemory = nullptr);
 // One pool on its own; fold = variable buffer rules (names of 1..250 bytes).
 bool validatePool(const uint8_t *pool, size_t size, bool variableBuffer);
 

@@ -10,6 +10,7 @@
 #include "context/context.h"
 #include "platform/files.h"
 #include "platform/xattr.h"
+#include "errors/raise.h"
 
 namespace {
 
@@ -254,7 +255,11 @@ bool checkInStoreImage(InvocationContext *ctx, const char *block, size_t length,
     const uint8_t *tokens = vars + varSize;
     size_t tokSize = rest - (size_t)varSize;
     if (readChecksum(b) != imageChecksum(b, lits, (size_t)litSize, vars, (size_t)varSize, tokens, tokSize)) return false;
-    if (!validateImage(tokens, tokSize, lits, (size_t)litSize, vars, (size_t)varSize)) return false;
+    bool noMemory = false;
+    if (!validateImage(tokens, tokSize, lits, (size_t)litSize, vars, (size_t)varSize, &noMemory)) {
+        if (noMemory) raiseError(ctx, 5);
+        return false;
+    }
     if (use) {
         std::memset(image, 0, sizeof(*image));
         image->literals = lits;

@@ -6,6 +6,8 @@
 // follow jumps and skip units without bounds checks of its own.
 #include "translate/image.h"
 #include <cstdlib>
+#include <cstring>
+#include "platform/memory.h"
 
 namespace {
 
@@ -91,7 +93,9 @@ inline bool isNameCode(uint16_t code) {
 }
 
 // Width of the operand unit starting at cell i (0 when none starts there);
-// *name says whether it is laid as a name (a cell or a string pair).
+// *name says whether it is laid as a name (a cell or a string pair). The
+// width comes from the image and is not yet checked: callers compare it with
+// the cells left, never add it first.
 int32_t operandUnit(const uint8_t *tokens, int32_t i, bool *name) {
     const uint16_t code = cellCode(tokens, i);
     *name = isNameCode(code);
@@ -123,7 +127,7 @@ bool callShapeOk(const uint8_t *tokens, int32_t n, int32_t i, uint16_t code, boo
     if (code == TK_CALL_SYMBOL || code == TK_CALL_STRING) {
         int32_t at = skipErrorPairs(tokens, n, i + 1);
         int32_t w = operandUnit(tokens, at, &name);
-        if (w == 0 || at + w >= n) return false;
+        if (w == 0 || w >= n - at) return false;
         return !name || isReference(cellCode(tokens, at + w));
     }
     // After a clause error anything may follow; a CALL's arguments are then
@@ -131,12 +135,12 @@ bool callShapeOk(const uint8_t *tokens, int32_t n, int32_t i, uint16_t code, boo
     if (afterClauseError) return code != CL_CALL || i + 2 <= n;
     int32_t at = skipErrorPairs(tokens, n, i + 1);
     int32_t w = operandUnit(tokens, at, &name);
-    if (!name || at + w >= n) return false;
+    if (!name || w >= n - at) return false;
     int32_t next = at + w;
     if ((code == CL_CALL_ON || code == CL_SIGNAL_ON) && cellCode(tokens, next) == KW_NAME) {
         at = skipErrorPairs(tokens, n, next + 1);
         w = operandUnit(tokens, at, &name);
-        if (!name || at + w >= n) return false;
+        if (!name || w >= n - at) return false;
         next = at + w;
     }
     return isReference(cellCode(tokens, next));
@@ -177,7 +181,7 @@ bool validatePool(const uint8_t *pool, size_t size, bool variableBuffer) {
 }
 
 bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *literals, size_t literalsSize,
-                   const uint8_t *variables, size_t variablesSize) {
+                   const uint8_t *variables, size_t variablesSize, bool *noMemory) {
     if (!tokens || !validatePool(literals, literalsSize, false) || !validatePool(variables, variablesSize, true))
         return false;
     if (tokensSize < tokensImageSize(1) || tokensSize > tokensImageSize(0x7FFFFFF0 / 6)) return false;
@@ -195,8 +199,14 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
     int32_t expectedLabel = imageFirstLabel(tokens);
     if (!inRange(expectedLabel, 0, n)) return false;
 
-    StartMap starts{(uint8_t *)std::calloc((size_t)n / 8 + 2, 1)};
-    if (!starts.bits) return false;
+    const size_t mapBytes = (size_t)n / 8 + 2;
+    uint8_t localMap[4096];
+    StartMap starts{mapBytes <= sizeof localMap ? localMap : (uint8_t *)platformMalloc(mapBytes)};
+    if (!starts.bits) {
+        if (noMemory) *noMemory = true;
+        return false;
+    }
+    std::memset(starts.bits, 0, mapBytes);
     bool ok = true;
     bool previousIsName = false;   // the cell before is a literal-indexed name cell
     bool previousIsClauseError = false;   // the unit before is a CL_ERROR pair
@@ -253,7 +263,7 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
             if (!ok) break;
             const int32_t d = cellValue(tokens, i + 1);
             ok = d == 0 || (d >= 3 && d <= n - i);
-            expectedLabel = d ? i + d : 0;
+            if (ok) expectedLabel = d ? i + d : 0;   // d is known to be in range
             width = 3;
             break;
         }
@@ -302,6 +312,6 @@ bool validateImage(const uint8_t *tokens, size_t tokensSize, const uint8_t *lite
         else if (code == REF_LABEL) ok = cellCode(tokens, cellValue(tokens, i)) == CL_LABEL &&
                                          starts.has(cellValue(tokens, i));
     }
-    std::free(starts.bits);
+    if (starts.bits != localMap) std::free(starts.bits);
     return ok;
 }

@@ -175,17 +175,24 @@ void translateAndStore(InvocationContext *ctx, ProgramSourceKind kind, const cha
     if (kind == SOURCE_IN_STORE) {
         size_t length;
         char *block = buildInStoreImage(ctx, image, &length);
-        if (block) {
-            if (ctx->imageBuilt) {   // an image built earlier in this invocation is replaced
-                RXSTRING earlier = refToRxView(ctx->inStoreImage);
-                uint8_t saved = ctx->storage.apiMemoryForCaller;
-                ctx->storage.apiMemoryForCaller = 1;
-                apiFree(ctx, earlier);
-                ctx->storage.apiMemoryForCaller = saved;
-            }
-            ctx->inStoreImage = bytesToRef(ctx, block, length);
-            ctx->imageBuilt = 1;
+        if (!block) raiseError(ctx, 5);
+        RXSTRING built = {(uint32_t)length, block};
+        uint8_t saved = ctx->storage.apiMemoryForCaller;
+        StringRef ref = bytesToRefOrNone(ctx, block, length);
+        if (ref.isNoValue()) {
+            ctx->storage.apiMemoryForCaller = 1;
+            apiFree(ctx, built);
+            ctx->storage.apiMemoryForCaller = saved;
+            raiseError(ctx, 5);
         }
+        if (ctx->imageBuilt) {   // an image built earlier in this invocation is replaced
+            RXSTRING earlier = refToRxView(ctx->inStoreImage);
+            ctx->storage.apiMemoryForCaller = 1;
+            apiFree(ctx, earlier);
+            ctx->storage.apiMemoryForCaller = saved;
+        }
+        ctx->inStoreImage = ref;
+        ctx->imageBuilt = 1;
     } else if (kind == SOURCE_FILE) {
         saveToAttributes(ctx, fileName, image, &stamp);
     }
@@ -220,6 +227,8 @@ int translateOnly(InvocationContext *ctx, const char *fileName) {
         rc = ctx->errorNumber;
     } else {
         releaseSource(ctx, ctx->activeSource);
+        // Running out of memory is error 5, not a fault of the program.
+        if (ctx->errorNumber == 5) rc = -5;
     }
     ctx->r.recoveryPoint = saved;
     return rc;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "builtins/table.h"
 #include "host/system_functions.h"
@@ -312,6 +313,10 @@ TEST_F(ImageBuild, ValidationRefusesEachKindOfDamage) {
         {"reference after no name", [&](auto &t, auto &, auto &) { setCell(t, 10, 1, TK_LPAREN); }},
         {"label chain start", [&](auto &t, auto &, auto &) { writeI32(t.data() + 18, 21); }},
         {"label link bad", [&](auto &t, auto &, auto &) { setCell(t, 20, 2, -1); }},
+        // Values near the largest number: refused without overflowing.
+        {"label link huge", [&](auto &t, auto &, auto &) { setCell(t, 20, INT32_MAX, -1); }},
+        {"call name a huge compound", [&](auto &t, auto &, auto &) { setCell(t, 10, INT32_MAX, TK_COMPOUND_BYNAME); }},
+        {"signal name a huge compound", [&](auto &t, auto &, auto &) { setCell(t, 24, INT32_MAX, TK_COMPOUND_BYNAME); }},
         {"label name code", [&](auto &t, auto &, auto &) { setCell(t, 21, 8, TK_STRING); }},
         {"unknown code", [&](auto &t, auto &, auto &) { setCell(t, 3, 1, 89); }},
         {"fence code", [&](auto &t, auto &, auto &) { setCell(t, 3, 1, TK_FENCE); }},
@@ -371,6 +376,22 @@ TEST_F(ImageBuild, InStoreImageRoundTripsAndRefusesDamage) {
             copy[at] ^= (char)mask;
         }
     }
+    // Damage under a check sum that matches: the validator refuses it, with
+    // no arithmetic on the values overflowing.
+    for (auto [cell, value, code] : {std::tuple{20, INT32_MAX, -1}, {10, INT32_MAX, (int)TK_COMPOUND_BYNAME},
+                                     {24, INT32_MAX - 1, (int)TK_COMPOUND_BYNAME}, {16, INT32_MAX, -1}}) {
+        std::vector<uint8_t> tokens(im.tokens, im.tokens + im.tokensSize);
+        writeI32(cellAt(tokens.data(), cell), value);
+        if (code >= 0) writeU16(cellAt(tokens.data(), cell) + 4, (uint16_t)code);
+        ProgramImage crafted = im;
+        crafted.tokens = tokens.data();
+        size_t craftedLength = 0;
+        char *craftedBlock = buildInStoreImage(ctx, &crafted, &craftedLength);
+        ASSERT_NE(craftedBlock, nullptr);
+        EXPECT_FALSE(checkInStoreImage(ctx, craftedBlock, craftedLength, false, nullptr)) << cell;
+        std::free(craftedBlock);
+    }
+
     std::mt19937 rng(12345);
     for (int round = 0; round < 20000; round++) {
         std::vector<char> c(block, block + length);
