@@ -110,11 +110,14 @@ TEST(NumberCache, ChangedTextIsConvertedAgain) {
 TEST(NumberCache, IntegerTextIsExact) {
     Cache t;
     std::vector<int64_t> values = {0, 1, -1, 9, 10, 99, 100, INT64_MAX, INT64_MIN, INT64_MIN + 1};
-    for (int64_t p = 1, k = 0; k < 19; k++, p *= 10)
+    int64_t p = 1;
+    for (int k = 0; k < 19; k++) {
         for (int64_t d : {-1, 0, 1}) {
             values.push_back(p + d);
             values.push_back(-(p + d));
         }
+        if (k < 18) p *= 10;
+    }
     for (int64_t v = -100000; v <= 100000; v += 7) values.push_back(v * 1237);
     for (int64_t v : values) {
         char buf[32];
