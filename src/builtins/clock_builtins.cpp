@@ -23,6 +23,7 @@ static inline bool leapYear(int y) { return y % 4 == 0 && (y % 100 != 0 || y % 4
 
 void takeClockSnapshot(InvocationContext *ctx) {
     if (ctx->r.clauseTimeStamp != 0) return;
+    ownRoutineSettings(ctx);
     PlatformDateTime now;
     if (clockSource) clockSource(&now);
     else platformDateTime(&now);
@@ -88,6 +89,7 @@ NREXX_BUILTIN(builtinDate) {
 }
 
 static void resetElapsedClock(InvocationContext *ctx) {
+    ownRoutineSettings(ctx);
     ctx->r.elapsedClockStart.year = 0;
     ctx->r.elapsedClockView.year = 0;
     raiseError(ctx, 40);
@@ -100,6 +102,7 @@ static StringRef elapsedTime(InvocationContext *ctx) {
     const DateTimeSnapshot &start = ctx->r.elapsedClockView;
     const DateTimeSnapshot &now = ctx->r.timeSnapshot;
     if (start.year == 0) {
+        ownRoutineSettings(ctx);
         ctx->r.elapsedClockStart = now;
         return constZero;
     }
@@ -149,6 +152,7 @@ NREXX_BUILTIN(builtinTime) {
     case 'M': *result = countResult(ctx, (uint64_t)(s.hours * 60 + s.minutes)); return;
     case 'R': {
         StringRef r = elapsedTime(ctx);
+        ownRoutineSettings(ctx);
         ctx->r.elapsedClockStart = ctx->r.timeSnapshot;
         *result = r;
         return;
