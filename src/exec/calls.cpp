@@ -85,9 +85,19 @@ void releaseCallCaches(InvocationContext *ctx) {
     }
 }
 
+// Error 11 when the calls are nested too deeply or the C stack is nearly
+// used up; the stack is asked only below the deepest point already checked.
+static inline void checkCallDepth(InvocationContext *ctx) {
+    if (ctx->r.nestingDepth >= MAX_NESTING) raiseError(ctx, 11);
+    uintptr_t here = (uintptr_t)__builtin_frame_address(0);
+    if (here >= ctx->stackCheckedDown && ctx->stackCheckedDown != 0) return;
+    if (platformStackNearlyFull()) raiseError(ctx, 11);
+    ctx->stackCheckedDown = here;
+}
+
 void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int topLevel,
                  int32_t callType, int32_t argCount, StringRef *args) {
-    if (ctx->r.nestingDepth >= MAX_NESTING || platformStackNearlyFull()) raiseError(ctx, 11);
+    checkCallDepth(ctx);
     ActivationRecord *record = nullptr;
     if (!topLevel) {
         record = takeActivation(ctx);
@@ -121,6 +131,11 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
             ctx->r.currentCell = ctx->r.currentClause = startCell;
             ctx->r.clauseLine = cellValueAt(startCell);
             ctx->r.routineCallType = callType;
+            // The routine's label clause does nothing unless labels are traced
+            // or a request waits for the check before the next clause.
+            if (cellCodeAt(startCell) == CL_LABEL && !(ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_LABELS)) &&
+                !(ctx->p.pollExits | ctx->pendingTraceChange | ctx->haltPending))
+                ctx->r.currentCell = startCell + 3 * CELL;
         } else {
             // SIGNAL to a label of this routine: currentCell is the label.
             // A SIGNAL from a condition raised inside an expression abandons
@@ -189,7 +204,9 @@ static StringRef lineNumberText(InvocationContext *ctx, int32_t line) {
 
 void callInternalRoutine(InvocationContext *ctx, int32_t labelCell, int32_t callType, int32_t argCount,
                          StringRef *args, StringRef *result) {
-    assignSlot(ctx, SLOT_SIGL, lineNumberText(ctx, ctx->r.clauseLine));
+    StringRef line = lineNumberText(ctx, ctx->r.clauseLine);
+    const VariableEntry *sigl = &ctx->p.variableSlots[SLOT_SIGL];
+    if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start) assignSlot(ctx, SLOT_SIGL, line);
     ctx->clausesSinceEntry = 0;
     callRoutine(ctx, cellAt(ctx->p.mainImage.tokens, labelCell), result, 0, callType, argCount, args);
 }
@@ -227,7 +244,7 @@ static void takeReturnValue(InvocationContext *ctx, bool exitInstead) {
     } else if (!exitInstead && ctx->r.routineCallType == CALLTYPE_FUNCTION) {
         raiseError(ctx, 45);
     }
-    discardLoops(ctx);
+    if (ctx->r.loopStack) discardLoops(ctx);
 }
 
 int executeReturn(InvocationContext *ctx) {

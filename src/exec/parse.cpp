@@ -298,10 +298,31 @@ StringRef versionString() {
     return StringRef{&block, block.dataStart};
 }
 
+// A code that ends a template after a target (not a target, pattern or comma).
+bool endsTemplate(uint16_t c) {
+    return !isSimpleTarget(c) && !isCompoundTarget(c) && c != TK_PLUS && c != TK_MINUS && c != TK_EQ &&
+           !isNumberCode(c) && !isStringCode(c) && c != TK_LPAREN && c != TK_ERROR && c != TK_COMMA;
+}
+
+bool hasLowerCase(StringRef s) {
+    for (const char *p = s.data(), *e = s.end(); p < e; ++p)
+        if (*p >= 'a' && *p <= 'z') return true;
+    return false;
+}
+
 }  // namespace
 
 void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
     const uint8_t *cell = ctx->r.currentCell;
+    // PARSE ARG name: the one variable takes the first argument as it is.
+    if (sourceKeyword == KW_ARG && codeAt(cell) == TK_SYMBOL && endsTemplate(codeAt(cell + CELL_BYTES)) &&
+        !tracingResults(ctx) && !(ctx->r.exmodeActive && ctx->dbcsRanges[0])) {
+        StringRef source = routineArgument(ctx, 0);
+        if (!upper || !hasLowerCase(source)) {
+            assignVariable(ctx, source.length() ? source : emptyString);
+            return;
+        }
+    }
     StringRef source;
     switch (sourceKeyword) {
     case KW_PULL:
