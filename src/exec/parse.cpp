@@ -310,19 +310,9 @@ bool hasLowerCase(StringRef s) {
     return false;
 }
 
-}  // namespace
-
-void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
+// Any template against any source.
+__attribute__((noinline)) void parseGeneral(InvocationContext *ctx, bool upper, int sourceKeyword) {
     const uint8_t *cell = ctx->r.currentCell;
-    // PARSE ARG name: the one variable takes the first argument as it is.
-    if (sourceKeyword == KW_ARG && codeAt(cell) == TK_SYMBOL && endsTemplate(codeAt(cell + CELL_BYTES)) &&
-        !tracingResults(ctx) && !(ctx->r.exmodeActive && ctx->dbcsRanges[0])) {
-        StringRef source = routineArgument(ctx, 0);
-        if (!upper || !hasLowerCase(source)) {
-            assignVariable(ctx, source.length() ? source : emptyString);
-            return;
-        }
-    }
     StringRef source;
     switch (sourceKeyword) {
     case KW_PULL:
@@ -398,4 +388,21 @@ void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
         fresh = false;
     }
     ctx->r.currentCell = cell;
+}
+
+}  // namespace
+
+void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
+    const uint8_t *cell = ctx->r.currentCell;
+    // PARSE ARG name: the one variable takes the first argument as it is.
+    if (sourceKeyword == KW_ARG && codeAt(cell) == TK_SYMBOL && endsTemplate(codeAt(cell + CELL_BYTES)) &&
+        !tracingResults(ctx) && !(ctx->r.exmodeActive && ctx->dbcsRanges[0])) {
+        StringRef source = routineArgument(ctx, 0);
+        if (!upper || !hasLowerCase(source)) {
+            ctx->r.currentCell = cell + CELL_BYTES;
+            assignSlot(ctx, valueAt(cell), source.length() ? source : emptyString);
+            return;
+        }
+    }
+    parseGeneral(ctx, upper, sourceKeyword);
 }
