@@ -85,6 +85,18 @@ void releaseCallCaches(InvocationContext *ctx) {
     }
 }
 
+// The text of a line number for SIGL, from a small cache of shared texts.
+static StringRef lineNumberText(InvocationContext *ctx, int32_t line) {
+    int k = line & 7;
+    if (ctx->lineTextLine[k] == line && ctx->lineText[k].start) return ctx->lineText[k];
+    StringRef s = wholeNumberToString(ctx, line);
+    stringShare(s);
+    stringUnshare(ctx, ctx->lineText[k]);
+    ctx->lineText[k] = s;
+    ctx->lineTextLine[k] = line;
+    return s;
+}
+
 // Error 11 when the calls are nested too deeply or the C stack is nearly
 // used up; the stack is asked only below the deepest point already checked.
 static inline void checkCallDepth(InvocationContext *ctx) {
@@ -97,6 +109,12 @@ static inline void checkCallDepth(InvocationContext *ctx) {
 
 void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int topLevel,
                  int32_t callType, int32_t argCount, StringRef *args) {
+    if (!topLevel) {
+        StringRef line = lineNumberText(ctx, ctx->r.clauseLine);
+        const VariableEntry *sigl = &ctx->p.variableSlots[SLOT_SIGL];
+        if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start)
+            assignSlot(ctx, SLOT_SIGL, line);
+    }
     checkCallDepth(ctx);
     ActivationRecord *record = nullptr;
     if (!topLevel) {
@@ -190,27 +208,6 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
     if (ctx->freeStringBlockCount > FREE_LIST_KEEP) trimFreeStringBlocks(ctx);
 }
 
-// The text of a line number for SIGL, from a small cache of shared texts.
-static StringRef lineNumberText(InvocationContext *ctx, int32_t line) {
-    int k = line & 7;
-    if (ctx->lineTextLine[k] == line && ctx->lineText[k].start) return ctx->lineText[k];
-    StringRef s = wholeNumberToString(ctx, line);
-    stringShare(s);
-    stringUnshare(ctx, ctx->lineText[k]);
-    ctx->lineText[k] = s;
-    ctx->lineTextLine[k] = line;
-    return s;
-}
-
-void callInternalRoutine(InvocationContext *ctx, int32_t labelCell, int32_t callType, int32_t argCount,
-                         StringRef *args, StringRef *result) {
-    StringRef line = lineNumberText(ctx, ctx->r.clauseLine);
-    const VariableEntry *sigl = &ctx->p.variableSlots[SLOT_SIGL];
-    if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start) assignSlot(ctx, SLOT_SIGL, line);
-    ctx->clausesSinceEntry = 0;
-    callRoutine(ctx, cellAt(ctx->p.mainImage.tokens, labelCell), result, 0, callType, argCount, args);
-}
-
 void executeCall(InvocationContext *ctx) {
     const uint8_t *name = ctx->r.currentCell;
     int code = cellCodeAt(name);
@@ -229,7 +226,7 @@ void executeCall(InvocationContext *ctx) {
 }
 
 // The value of RETURN or EXIT into ctx->resultValue (with a share).
-static void takeReturnValue(InvocationContext *ctx, bool exitInstead) {
+static inline void takeReturnValue(InvocationContext *ctx, bool exitInstead) {
     ctx->resultValue = noValue;
     const uint8_t *next = ctx->r.currentCell;
     int code = cellCodeAt(next);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "api/context.h"
 #include "api/storage/strings.h"
+#include "translate/image.h"
 
 struct InvocationContext;
 
@@ -43,15 +44,19 @@ void releaseCallCaches(InvocationContext *ctx);
 
 // Run the routine body starting at startCell (a clause head) and leave its
 // RESULT in *result (noValue if none). args holds argCount values (noValue for
-// omitted ones); the routine reads them, it does not take them over.
+// omitted ones); the routine reads them, it does not take them over. A call
+// that is not top level first sets the caller's SIGL to its clause line.
 void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int topLevel,
                  int32_t callType, int32_t argCount, StringRef *args);
 
-// Call of an internal label (REF_LABEL): sets SIGL to the caller's clause line,
-// resets clausesSinceEntry and runs the label's routine as not top level.
-// labelCell is the label's cell index in the running program's image.
-void callInternalRoutine(InvocationContext *ctx, int32_t labelCell, int32_t callType, int32_t argCount,
-                         StringRef *args, StringRef *result);
+// Call of an internal label (REF_LABEL): resets clausesSinceEntry and runs
+// the label's routine as not top level (which sets SIGL). labelCell is the
+// label's cell index in the running program's image.
+inline void callInternalRoutine(InvocationContext *ctx, int32_t labelCell, int32_t callType, int32_t argCount,
+                                StringRef *args, StringRef *result) {
+    ctx->clausesSinceEntry = 0;
+    callRoutine(ctx, cellAt(ctx->p.mainImage.tokens, labelCell), result, 0, callType, argCount, args);
+}
 
 // The CALL instruction (clause CL_CALL), with currentCell after the head.
 void executeCall(InvocationContext *ctx);
