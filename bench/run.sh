@@ -20,7 +20,7 @@ while getopts "n:b:" opt; do
 done
 shift $((OPTIND - 1))
 workloads=("$@")
-[ ${#workloads[@]} -eq 0 ] && workloads=(intloop strings sieve calls wordfreq lineio fib parsevar)
+[ ${#workloads[@]} -eq 0 ] && workloads=(intloop strings sieve calls wordfreq lineio fib parsevar fib27)
 
 case $nrexx in /*) ;; *) nrexx=$PWD/$nrexx ;; esac
 if [ ! -x "$nrexx" ]; then

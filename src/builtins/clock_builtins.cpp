@@ -27,6 +27,7 @@ int dayOfYear(int year, int month, int day) {
 
 void takeClockSnapshot(InvocationContext *ctx) {
     if (ctx->r.clauseTimeStamp != 0) return;
+    ownRoutineSettings(ctx);
     PlatformDateTime now;
     if (clockSource) clockSource(&now);
     else platformDateTime(&now);
@@ -94,6 +95,7 @@ NREXX_BUILTIN(builtinDate) {
 }
 
 static void resetElapsedClock(InvocationContext *ctx) {
+    ownRoutineSettings(ctx);
     ctx->r.elapsedClockStart.year = 0;
     ctx->r.elapsedClockView.year = 0;
     raiseError(ctx, 40);
@@ -106,6 +108,7 @@ static StringRef elapsedTime(InvocationContext *ctx) {
     const DateTimeSnapshot &start = ctx->r.elapsedClockView;
     const DateTimeSnapshot &now = ctx->r.timeSnapshot;
     if (start.year == 0) {
+        ownRoutineSettings(ctx);
         ctx->r.elapsedClockStart = now;
         return constZero;
     }
@@ -159,6 +162,7 @@ NREXX_BUILTIN(builtinTime) {
         *result = elapsedTime(ctx);
     } else if (option == 'R') {
         StringRef r = elapsedTime(ctx);
+        ownRoutineSettings(ctx);
         ctx->r.elapsedClockStart = ctx->r.timeSnapshot;
         *result = r;
     } else {

@@ -62,10 +62,16 @@ struct RunningImage {
     const uint8_t *literals;      // LiteralPool
 };
 
+// The per-routine state. A call saves the frame part (everything up to
+// currentEnvironment) in the callee's activation record and puts it back on
+// return. The settings part (ADDRESS environments, clock readings, condition
+// traps and the current condition) is shared with the caller until the callee
+// first changes it: every writer calls ownRoutineSettings first, which copies
+// the caller's settings into the activation record (settingsShared then 0).
+struct ActivationRecord;
 struct RoutineState {
+    // ---- Frame ----
     RunningImage image;
-    int32_t traceIndent;
-    int32_t nestingDepth;
     const uint8_t *currentCell;
     const uint8_t *currentClause;
     LoopRecord *loopStack;
@@ -77,37 +83,41 @@ struct RoutineState {
     StringRef *operandStackTop;   // next free operand entry
     int32_t *operatorStackTop;    // next free operator slot
     StringRef *routineArguments;
-    int32_t routineArgumentCount;
-
-    StringRef currentEnvironment;
-    StringRef previousEnvironment;
+    ArgumentBlock *spareArgumentBlock;
+    VariableEntry *callerVariables;
+    PendingCondition *pendingConditions;
+    ActivationRecord *activation; // the running routine's record; null at the top level
 
     // The clock reading of the current clause (DATE and TIME): the executor
     // sets clauseTimeStamp to 0 before each clause; the first reading in a
     // clause stores the instant (microseconds, never 0) and timeSnapshot.
     int64_t clauseTimeStamp;
-    DateTimeSnapshot timeSnapshot;
-    DateTimeSnapshot elapsedClockStart;  // year 0: the elapsed clock is not started
-    DateTimeSnapshot elapsedClockView;   // the start as it was at this clause's reading
-    int32_t clauseLine;
 
+    int32_t traceIndent;
+    int32_t nestingDepth;
+    int32_t routineArgumentCount;
+    int32_t clauseLine;
     int32_t numericDigits;
     int32_t numericFuzz;
     int32_t numericForm;          // 0 SCIENTIFIC, 1 ENGINEERING
-    VariableEntry *callerVariables;
     int32_t procedureLevel;
-
-    uint8_t etmode;
-    uint8_t exmodeActive;
-    uint8_t conditionDispatch;
     int32_t routineCallType;
     int32_t routineBaseIndent;
     uint16_t traceSetting;
-    ArgumentBlock *spareArgumentBlock;
+    uint8_t etmode;
+    uint8_t exmodeActive;
+    uint8_t conditionDispatch;
+    uint8_t settingsShared;       // the settings below are still the caller's
+
+    // ---- Settings ----
+    StringRef currentEnvironment;
+    StringRef previousEnvironment;
+    DateTimeSnapshot timeSnapshot;
+    DateTimeSnapshot elapsedClockStart;  // year 0: the elapsed clock is not started
+    DateTimeSnapshot elapsedClockView;   // the start as it was at this clause's reading
 
     ConditionInfo currentCondition;
     TrapEntry conditionTraps[7];  // index 1..6
-    PendingCondition *pendingConditions;
 };
 
 struct ProgramState {
@@ -206,7 +216,11 @@ struct InvocationContext {
     uint32_t randomSeed;
 
     int64_t clausesSinceEntry;
-    void *spareActivation;        // a freed ActivationRecord kept for the next call
+    ActivationRecord *spareActivations;  // freed activation records, kept for the next calls
+    uintptr_t stackCheckedDown;   // C stack addresses from here up are known not to be near the end
+    // Text of the line numbers calls set SIGL to, by line & 7 (each holds a share).
+    int32_t lineTextLine[8];
+    StringRef lineText[8];
     uint8_t debugInputActive;
 
     // Trace state shared by all routines of the invocation (the setting
@@ -252,6 +266,13 @@ struct InvocationContext {
     alignas(8) uint8_t operandStackArea[27 * sizeof(StringRef)];
     alignas(8) uint8_t operatorStackArea[27 * sizeof(int32_t)];
 };
+
+// Before a routine changes its settings (see RoutineState): the caller's are
+// saved in the activation record the first time.
+void saveCallerSettings(InvocationContext *ctx);
+inline void ownRoutineSettings(InvocationContext *ctx) {
+    if (ctx->r.settingsShared) saveCallerSettings(ctx);
+}
 
 // Whether the running program was translated in the extended dialect.
 inline bool extendedDialect(const InvocationContext *ctx) { return ctx->p.extendedDialect != 0; }

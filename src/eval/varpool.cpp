@@ -975,7 +975,7 @@ void leaveProcedureLevel(InvocationContext *ctx) {
             if (e->setLevel != 0) e->setLevel--;
             pushLevel(ctx, e);
         } else {
-            bool anyCaller = freeTreeToCallers(ctx, e->tails);
+            bool anyCaller = e->tails && freeTreeToCallers(ctx, e->tails);
             e->tails = nullptr;
             e->tailHint = nullptr;
             clearValue(ctx, &e->value);

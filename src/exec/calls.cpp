@@ -1,9 +1,10 @@
 // Internal routine calls, the CALL instruction, RETURN and EXIT.
 //
-// A routine runs under its own recovery point; RETURN, EXIT, SIGNAL and errors
-// reach it with one non-local transfer, however deeply the routine's clause
-// loops are nested, and the caller's per-routine state comes back from the
-// routine's activation record.
+// A routine runs under its own recovery point; RETURN comes back to it through
+// the nested clause loops as an exit code, EXIT, SIGNAL and errors reach it
+// with one non-local transfer, however deeply the routine's clause loops are
+// nested. The caller's frame comes back from the routine's activation record,
+// its settings too when the routine changed them.
 #include <cstring>
 #include "context/context.h"
 #include "platform/process.h"
@@ -21,33 +22,37 @@
 
 constexpr ptrdiff_t CELL = CELL_BYTES;
 
-// Shares of the StringRefs a copy of the per-routine state holds in the trap
-// table and the current condition.
-static void shareRoutineStrings(RoutineState *r) {
+// Shares of the StringRefs the settings part of the per-routine state holds:
+// the trap table, the current condition and the two environments.
+static void shareSettingsStrings(RoutineState *r) {
     for (int c = 1; c <= 6; c++) stringShare(r->conditionTraps[c].handlerName);
     stringShare(r->currentCondition.description);
+    stringShare(r->currentEnvironment);
+    stringShare(r->previousEnvironment);
 }
-static void unshareRoutineStrings(InvocationContext *ctx, RoutineState *r) {
+static void unshareSettingsStrings(InvocationContext *ctx, RoutineState *r) {
     for (int c = 1; c <= 6; c++) stringUnshare(ctx, r->conditionTraps[c].handlerName);
     stringUnshare(ctx, r->currentCondition.description);
+    stringUnshare(ctx, r->currentEnvironment);
+    stringUnshare(ctx, r->previousEnvironment);
 }
 
-// Copy of the per-routine state in 16-byte moves (a string move instruction
-// is slow to start for a block of this size).
-static inline void copyRoutineState(RoutineState *to, const RoutineState *from) {
-    static_assert(sizeof(RoutineState) % 16 == 0 || sizeof(RoutineState) % 8 == 0, "state size");
-    constexpr size_t words = sizeof(RoutineState) / 8;
-    uint64_t *d = (uint64_t *)(void *)to;
-    const uint64_t *s = (const uint64_t *)(const void *)from;
-#pragma GCC unroll 80
-    for (size_t i = 0; i < words; i++) d[i] = s[i];
+static inline char *settingsPart(RoutineState *r) { return (char *)(void *)r + ROUTINE_FRAME_BYTES; }
+
+void saveCallerSettings(InvocationContext *ctx) {
+    ctx->r.settingsShared = 0;
+    ActivationRecord *record = ctx->r.activation;
+    if (!record) return;
+    std::memcpy(settingsPart(&record->callerState), settingsPart(&ctx->r), ROUTINE_SETTINGS_BYTES);
+    shareSettingsStrings(&ctx->r);
 }
 
 // The callee's conditions still waiting for their handlers join the end of
 // the caller's list; a ready one puts the caller's trap in DELAY, as if it had
 // been raised in the caller, so that the same condition is not queued twice.
-static void appendPending(RoutineState *r, PendingCondition *list) {
-    if (!list) return;
+static void appendPending(InvocationContext *ctx, PendingCondition *list) {
+    RoutineState *r = &ctx->r;
+    ownRoutineSettings(ctx);
     for (PendingCondition *p = list; p; p = p->next) {
         TrapEntry &trap = r->conditionTraps[p->condition];
         if (p->readiness == 1 && trap.trapState == 1 && trap.trapInstruction == CL_CALL_ON) trap.trapState = 2;
@@ -57,21 +62,74 @@ static void appendPending(RoutineState *r, PendingCondition *list) {
     *tail = list;
 }
 
+static ActivationRecord *takeActivation(InvocationContext *ctx) {
+    ActivationRecord *record = ctx->spareActivations;
+    if (record) {
+        ctx->spareActivations = record->nextSpare;
+        return record;
+    }
+    record = (ActivationRecord *)contextAlloc(ctx, sizeof(ActivationRecord));
+    if (!record) raiseError(ctx, 5);
+    return record;
+}
+
+void releaseCallCaches(InvocationContext *ctx) {
+    while (ActivationRecord *record = ctx->spareActivations) {
+        ctx->spareActivations = record->nextSpare;
+        contextFree(ctx, record);
+    }
+    for (int k = 0; k < 8; k++) {
+        stringUnshare(ctx, ctx->lineText[k]);
+        ctx->lineText[k] = noValue;
+        ctx->lineTextLine[k] = 0;
+    }
+}
+
+// The text of a line number for SIGL, from a small cache of shared texts.
+static StringRef lineNumberText(InvocationContext *ctx, int32_t line) {
+    int k = line & 7;
+    if (ctx->lineTextLine[k] == line && ctx->lineText[k].start) return ctx->lineText[k];
+    StringRef s = wholeNumberToString(ctx, line);
+    stringShare(s);
+    stringUnshare(ctx, ctx->lineText[k]);
+    ctx->lineText[k] = s;
+    ctx->lineTextLine[k] = line;
+    return s;
+}
+
+// Error 11 when the calls are nested too deeply or the C stack is nearly
+// used up; the stack is asked only below the deepest point already checked.
+static inline void checkCallDepth(InvocationContext *ctx) {
+    // The extended dialect nests as deep as the C stack allows.
+    if (ctx->r.nestingDepth >= MAX_NESTING && (!extendedDialect(ctx) || ctx->r.nestingDepth >= INT32_MAX - 1))
+        raiseError(ctx, 11);
+    uintptr_t here = (uintptr_t)__builtin_frame_address(0);
+    if (here >= ctx->stackCheckedDown && ctx->stackCheckedDown != 0) return;
+    if (platformStackNearlyFull()) raiseError(ctx, 11);
+    ctx->stackCheckedDown = here;
+}
+
 void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int topLevel,
                  int32_t callType, int32_t argCount, StringRef *args) {
-    if (nestingExhausted(ctx)) raiseError(ctx, 11);
+    if (!topLevel) {
+        StringRef line = lineNumberText(ctx, ctx->r.clauseLine);
+        const VariableEntry *sigl = &ctx->p.variableSlots[SLOT_SIGL];
+        if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start)
+            assignSlot(ctx, SLOT_SIGL, line);
+    }
+    checkCallDepth(ctx);
     ActivationRecord *record = nullptr;
     if (!topLevel) {
-        record = (ActivationRecord *)ctx->spareActivation;
-        if (record) {
-            ctx->spareActivation = nullptr;
-        } else {
-            record = (ActivationRecord *)contextAlloc(ctx, sizeof(ActivationRecord));
-            if (!record) raiseError(ctx, 5);
-        }
-        copyRoutineState(&record->callerState, &ctx->r);
-        shareRoutineStrings(&ctx->r);
+        record = takeActivation(ctx);
+        std::memcpy((void *)&record->callerState, (const void *)&ctx->r, ROUTINE_FRAME_BYTES);
         setEvaluationAreas(ctx, record->operandStack, record->operatorStack, record->spareArgumentArea);
+        ctx->r.activation = record;
+        ctx->r.settingsShared = 1;
+    } else {
+        stringShare(ctx->r.currentEnvironment);
+        stringShare(ctx->r.previousEnvironment);
+        ctx->r.activation = nullptr;
+        ctx->r.settingsShared = 0;
     }
     ctx->r.nestingDepth++;
     const int32_t entryDepth = ctx->r.nestingDepth;
@@ -83,8 +141,6 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
     ctx->r.routineArguments = args;
     ctx->r.traceIndent++;
     ctx->r.routineBaseIndent++;
-    stringShare(ctx->r.currentEnvironment);
-    stringShare(ctx->r.previousEnvironment);
     ctx->r.image = ctx->p.mainImage;
 
     RecoveryPoint point;
@@ -95,6 +151,11 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
             ctx->r.currentCell = ctx->r.currentClause = startCell;
             ctx->r.clauseLine = cellValueAt(startCell);
             ctx->r.routineCallType = callType;
+            // The routine's label clause does nothing unless labels are traced
+            // or a request waits for the check before the next clause.
+            if (cellCodeAt(startCell) == CL_LABEL && !(ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_LABELS)) &&
+                !(ctx->p.pollExits | ctx->pendingTraceChange | ctx->haltPending))
+                ctx->r.currentCell = startCell + 3 * CELL;
         } else {
             // SIGNAL to a label of this routine: currentCell is the label.
             // A SIGNAL from a condition raised inside an expression abandons
@@ -105,28 +166,34 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
             ctx->r.image = ctx->p.mainImage;
             ctx->r.loopStack = nullptr;
         }
-        executeClauses(ctx, ROUTINE_BODY);
-        // A routine body ends only by unwinding.
-        raiseError(ctx, 49);
+        // A routine body ends by RETURN, or else by unwinding.
+        if (executeClauses(ctx, ROUTINE_BODY) != EXIT_RETURN) raiseError(ctx, 49);
+        v = RECOVER_RETURN;
     }
 
     // RETURN (2), EXIT (-1, or 1 from a callee), error (-3, or 3 from a callee).
     PendingCondition *pending = ctx->r.pendingConditions;
-    releaseEvaluationState(ctx);
-    stringUnshare(ctx, ctx->r.currentEnvironment);
-    stringUnshare(ctx, ctx->r.previousEnvironment);
+    if (ctx->r.activeArgumentBlocks || ctx->r.operandStackTop != ctx->r.operandStackBase)
+        releaseEvaluationState(ctx);
+    if (topLevel) {
+        stringUnshare(ctx, ctx->r.currentEnvironment);
+        stringUnshare(ctx, ctx->r.previousEnvironment);
+    }
     if (v < 0 || topLevel) runTermExit(ctx);
     if (v < 0) v = -v;
 
     if (!topLevel) {
         if (ctx->r.procedureLevel != record->callerState.procedureLevel) leaveProcedureLevel(ctx);
+        if (!ctx->r.settingsShared) {
+            unshareSettingsStrings(ctx, &ctx->r);
+            std::memcpy(settingsPart(&ctx->r), settingsPart(&record->callerState), ROUTINE_SETTINGS_BYTES);
+        }
         int32_t digits = ctx->r.numericDigits;
-        unshareRoutineStrings(ctx, &ctx->r);
-        copyRoutineState(&ctx->r, &record->callerState);
+        std::memcpy((void *)&ctx->r, (const void *)&record->callerState, ROUTINE_FRAME_BYTES);
         if (digits != ctx->r.numericDigits) setNumericDigits(ctx, ctx->r.numericDigits);
-        appendPending(&ctx->r, pending);
-        if (ctx->spareActivation) contextFree(ctx, record);
-        else ctx->spareActivation = record;
+        record->nextSpare = ctx->spareActivations;
+        ctx->spareActivations = record;
+        if (pending) appendPending(ctx, pending);
         if (v == RECOVER_EXIT_PASSED) transferToRecovery(ctx, RECOVER_EXIT_PASSED);
         if (v == RECOVER_ERROR_PASSED) {
             // Each routine the error leaves shows its calling clause.
@@ -140,14 +207,7 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
     ctx->resultValue = noValue;
     if (r.start && r.block->shareCount > 0) r.block->shareCount--;
     *result = r;
-    trimFreeStringBlocks(ctx);
-}
-
-void callInternalRoutine(InvocationContext *ctx, int32_t labelCell, int32_t callType, int32_t argCount,
-                         StringRef *args, StringRef *result) {
-    assignSlot(ctx, SLOT_SIGL, wholeNumberToString(ctx, ctx->r.clauseLine));
-    ctx->clausesSinceEntry = 0;
-    callRoutine(ctx, cellAt(ctx->p.mainImage.tokens, labelCell), result, 0, callType, argCount, args);
+    if (ctx->storage.freeStringBlockCount > FREE_LIST_KEEP) trimFreeStringBlocks(ctx);
 }
 
 void executeCall(InvocationContext *ctx) {
@@ -167,7 +227,8 @@ void executeCall(InvocationContext *ctx) {
     }
 }
 
-void executeReturn(InvocationContext *ctx, int exitInstead) {
+// The value of RETURN or EXIT into ctx->resultValue (with a share).
+static inline void takeReturnValue(InvocationContext *ctx, bool exitInstead) {
     ctx->resultValue = noValue;
     const uint8_t *next = ctx->r.currentCell;
     int code = cellCodeAt(next);
@@ -182,6 +243,18 @@ void executeReturn(InvocationContext *ctx, int exitInstead) {
     } else if (!exitInstead && ctx->r.routineCallType == CALLTYPE_FUNCTION) {
         raiseError(ctx, 45);
     }
-    discardLoops(ctx);
-    transferToRecovery(ctx, exitInstead ? RECOVER_EXIT : RECOVER_RETURN);
+    if (ctx->r.loopStack) discardLoops(ctx);
+}
+
+int executeReturn(InvocationContext *ctx) {
+    takeReturnValue(ctx, false);
+    // Typed debug input runs in clause loops of the pause, which do not pass
+    // the exit code on.
+    if (ctx->debugInputActive) transferToRecovery(ctx, RECOVER_RETURN);
+    return EXIT_RETURN;
+}
+
+void executeExit(InvocationContext *ctx) {
+    takeReturnValue(ctx, true);
+    transferToRecovery(ctx, RECOVER_EXIT);
 }

@@ -107,6 +107,7 @@ void raiseCondition(InvocationContext *ctx, int condition, StringRef description
         return;
     }
     if (c == COND_HALT) acknowledgeHalt(ctx);
+    ownRoutineSettings(ctx);
     if (description.isNoValue()) description = emptyString;
     stringShare(description);
 
@@ -146,6 +147,7 @@ void raiseCondition(InvocationContext *ctx, int condition, StringRef description
 
 // Run the CALL ON handler of condition c for a condition described by d.
 static void runHandler(InvocationContext *ctx, int c, StringRef d) {
+    ownRoutineSettings(ctx);
     TrapEntry &trap = ctx->r.conditionTraps[c];
     ConditionInfo saved = ctx->r.currentCondition;
     ctx->r.currentCondition = ConditionInfo{d, c, trap.trapState, INSTRUCTION_CALL};
@@ -259,6 +261,7 @@ void executeTrapOn(InvocationContext *ctx, int code) {
         }
         stringShare(handlerName);
     }
+    ownRoutineSettings(ctx);
     TrapEntry &trap = ctx->r.conditionTraps[c];
     if (PendingCondition *w = firstWaiting(ctx, c)) {
         w->readiness = 1;
@@ -277,6 +280,7 @@ void executeTrapOff(InvocationContext *ctx, int code) {
     const uint8_t *cell = ctx->r.currentCell;
     int c = conditionAt(ctx, cell, code == CL_CALL_OFF);
     ctx->r.currentCell = cell + CELL_BYTES;
+    ownRoutineSettings(ctx);
     TrapEntry &trap = ctx->r.conditionTraps[c];
     trap.trapState = TRAP_OFF;
     trap.trapInstruction = 0;

@@ -30,7 +30,7 @@ void discardLoops(InvocationContext *ctx);
 bool findNamedLoop(InvocationContext *ctx, const uint8_t *nameCell);
 
 // Handlers called by the clause loop with currentCell after the head cell.
-// Each returns 0 to go on with the next clause, or an exit code (2, 3, 17)
+// Each returns 0 to go on with the next clause, or an exit code (2, 3, 17, 40)
 // that executeClauses returns to its caller.
 int executeIf(InvocationContext *ctx);                 // IF and WHEN
 int executeSelect(InvocationContext *ctx);

@@ -291,6 +291,7 @@ static StringRef environmentNameCell(InvocationContext *ctx) {
 }
 
 static void setEnvironment(InvocationContext *ctx, StringRef name) {
+    ownRoutineSettings(ctx);
     stringShare(name);
     stringUnshare(ctx, ctx->r.previousEnvironment);
     ctx->r.previousEnvironment = ctx->r.currentEnvironment;
@@ -307,6 +308,7 @@ static void executeCommand(InvocationContext *ctx) {
 }
 
 static void executeAddress(InvocationContext *ctx, int code) {
+    ownRoutineSettings(ctx);
     switch (code) {
     case CL_ADDRESS_SWAP: {
         StringRef t = ctx->r.currentEnvironment;
@@ -446,9 +448,9 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
             executeCall(ctx);
             break;
         case KW_RETURN:
-            executeReturn(ctx, 0);
+            return executeReturn(ctx);
         case KW_EXIT:
-            executeReturn(ctx, 1);
+            executeExit(ctx);
         case CL_EOF:
             if (bodyKind == INTERPRET_BODY) return EXIT_INTERPRET_EOF;
             ctx->r.currentCell = cell;  // stays on the end for anything that looks
@@ -468,7 +470,7 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
             executeProcedure(ctx);
             break;
         case KW_INTERPRET:
-            executeInterpret(ctx, traced);
+            if (executeInterpret(ctx, traced) == EXIT_RETURN) return EXIT_RETURN;
             continue;  // no interactive pause follows an INTERPRET clause
         case KW_OPTIONS:
             executeOptions(ctx);

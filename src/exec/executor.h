@@ -13,12 +13,14 @@ enum BodyKind : int {
     INTERPRET_BODY = 5,
 };
 
-// Exit codes of executeClauses. RETURN, EXIT, SIGNAL and errors never return
+// Exit codes of executeClauses. RETURN comes back through every nested clause
+// loop of its routine as EXIT_RETURN; EXIT, SIGNAL and errors never return
 // through it: they unwind to a recovery point.
 enum ClauseExit : int {
     EXIT_LEAVE = 2,
     EXIT_END = 3,
     EXIT_ITERATE = 17,
+    EXIT_RETURN = 40,
     EXIT_INTERPRET_EOF = 173,
 };
 

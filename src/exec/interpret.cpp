@@ -1,6 +1,7 @@
 // INTERPRET: the value is translated into a secondary image against the
 // running program's pools and executed by a nested clause loop. Loops outside
-// are not visible inside; RETURN, EXIT, SIGNAL and errors pass through.
+// are not visible inside; RETURN comes back as EXIT_RETURN, EXIT, SIGNAL and
+// errors unwind through.
 #include "exec/interpret.h"
 #include "context/context.h"
 #include "platform/process.h"
@@ -74,13 +75,13 @@ int executeInterpret(InvocationContext *ctx, bool traced) {
         ctx->r.currentCell = ctx->r.currentClause = cellAt(image->tokens, 1);
         ctx->r.loopStack = nullptr;
         int r = executeClauses(ctx, INTERPRET_BODY);
-        if (r != EXIT_INTERPRET_EOF) raiseError(ctx, 49);
+        if (r != EXIT_INTERPRET_EOF && r != EXIT_RETURN) raiseError(ctx, 49);
         releaseProgramImage(ctx, image);
         contextFree(ctx, image);
         stringRelease(ctx, text.block);
         restoreSaved(ctx, &save);
         if (sessionLine) sessionLineEnds(ctx);
-        return 0;
+        return r == EXIT_RETURN ? r : 0;
     }
     // Unwinding through the INTERPRET: the loop records made inside belong to
     // abandoned frames and are simply forgotten; the outer state comes back

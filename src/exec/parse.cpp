@@ -326,13 +326,21 @@ StringRef versionString(bool extended) {
     return extended ? StringRef{&extendedBlock, extendedText} : StringRef{&block, block.dataStart};
 }
 
-}  // namespace
-
-void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
-    parseInstructionCased(ctx, upper ? 1 : 0, false, sourceKeyword);
+// A code that ends a template after a target (not a target, pattern or comma).
+bool endsTemplate(uint16_t c) {
+    return !isSimpleTarget(c) && !isCompoundTarget(c) && c != TK_PLUS && c != TK_MINUS && c != TK_EQ &&
+           !isNumberCode(c) && !isStringCode(c) && c != TK_LPAREN && c != TK_ERROR && c != TK_COMMA;
 }
 
-void parseInstructionCased(InvocationContext *ctx, int caseRule, bool caseless, int sourceKeyword) {
+bool hasLowerCase(StringRef s) {
+    for (const char *p = s.data(), *e = s.end(); p < e; ++p)
+        if (*p >= 'a' && *p <= 'z') return true;
+    return false;
+}
+
+// Any template against any source, with a case rule (0 as is, 1 upper,
+// 2 lower) and caseless matching of string patterns.
+__attribute__((noinline)) void parseGeneral(InvocationContext *ctx, int caseRule, bool caseless, int sourceKeyword) {
     const bool upper = caseRule == 1;
     const uint8_t *cell = ctx->r.currentCell;
     StringRef source;
@@ -412,4 +420,25 @@ void parseInstructionCased(InvocationContext *ctx, int caseRule, bool caseless, 
         fresh = false;
     }
     ctx->r.currentCell = cell;
+}
+
+}  // namespace
+
+void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
+    const uint8_t *cell = ctx->r.currentCell;
+    // PARSE ARG name: the one variable takes the first argument as it is.
+    if (sourceKeyword == KW_ARG && codeAt(cell) == TK_SYMBOL && endsTemplate(codeAt(cell + CELL_BYTES)) &&
+        !tracingResults(ctx) && !(ctx->r.exmodeActive && ctx->dbcsRanges[0])) {
+        StringRef source = routineArgument(ctx, 0);
+        if (!upper || !hasLowerCase(source)) {
+            ctx->r.currentCell = cell + CELL_BYTES;
+            assignSlot(ctx, valueAt(cell), source.length() ? source : emptyString);
+            return;
+        }
+    }
+    parseGeneral(ctx, upper ? 1 : 0, false, sourceKeyword);
+}
+
+void parseInstructionCased(InvocationContext *ctx, int caseRule, bool caseless, int sourceKeyword) {
+    parseGeneral(ctx, caseRule, caseless, sourceKeyword);
 }

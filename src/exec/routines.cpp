@@ -75,8 +75,12 @@ static void runOneProgram(InvocationContext *ctx, const char *programName, int32
     } else {
         setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
         ctx->r.nestingDepth = 0;
-        ctx->spareActivation = nullptr;
+        ctx->spareActivations = nullptr;
     }
+    // The program's settings are its own (a nested program's caller has all
+    // of its state in the save).
+    ctx->r.activation = nullptr;
+    ctx->r.settingsShared = 0;
     ctx->r.conditionDispatch = 1;
     ctx->p.setlocalSaved = nullptr;
     ctx->r.procedureLevel = 1;
@@ -138,9 +142,8 @@ static void runOneProgram(InvocationContext *ctx, const char *programName, int32
         if (digits != ctx->r.numericDigits) setNumericDigits(ctx, ctx->r.numericDigits);
         contextFree(ctx, save);
     } else {
+        releaseCallCaches(ctx);
         emptyFreeStringBlocks(ctx);
-        if (ctx->spareActivation) contextFree(ctx, ctx->spareActivation);
-        ctx->spareActivation = nullptr;
     }
 }
 
