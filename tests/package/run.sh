@@ -24,7 +24,8 @@ for lib in libc6 libstdc++6; do
 done
 
 dpkg-deb -c "$deb" | awk '{print $6}' > "$work/contents"
-for f in usr/bin/nrexx usr/include/nrexx.h usr/share/nrexx/REX.MSG usr/share/man/man1/nrexx.1 \
+for f in usr/bin/nrexx usr/bin/rxqueue usr/include/nrexx.h usr/share/nrexx/REX.MSG usr/share/man/man1/nrexx.1 \
+         usr/share/man/man1/rxqueue.1 usr/share/man/man7/nrexxutil.7 'usr/lib.*/libnrexxutil\.so\.?[0-9.]*' \
          'usr/lib.*/libnrexx\.so\.[0-9.]*' 'usr/lib.*/libnrexxapi\.so\.[0-9.]*' \
          'usr/lib.*/pkgconfig/nrexx\.pc' 'usr/lib.*/cmake/nrexx/nrexxConfig\.cmake'; do
     grep -qE "^\./$f\$" "$work/contents" || fail "the package lacks $f"
@@ -36,10 +37,18 @@ cat > "$work/sample.rexx" <<'REXX'
 parse source system .
 say system 'sum' 2 + 3
 say errortext(42)
+'echo queued | rxqueue'
+parse pull line; say line
+call RxFuncAdd 'SysLoadFuncs', 'nrexxutil', 'SysLoadFuncs'
+call SysLoadFuncs
+say SysFileExists('sample.rexx')
 REXX
-out=$(cd "$work" && env -u LD_LIBRARY_PATH "$root/usr/bin/nrexx" sample.rexx 2>&1) || fail "packaged nrexx: $out"
+out=$(cd "$work" && env -u LD_LIBRARY_PATH PATH="$root/usr/bin:$PATH" "$root/usr/bin/nrexx" sample.rexx 2>&1) ||
+    fail "packaged nrexx: $out"
 expected='LINUX sum 5
-Arithmetic overflow or underflow (a division by zero, or an exponent out of range)'
+Arithmetic overflow or underflow (a division by zero, or an exponent out of range)
+queued
+1'
 [[ $out == "$expected" ]] || fail "packaged nrexx printed: $out"
 # It ran with the packaged libraries, not with the build tree's.
 env -u LD_LIBRARY_PATH ldd "$root/usr/bin/nrexx" | grep -q "$root/.*libnrexx\.so" || fail "not linked with the packaged library"
