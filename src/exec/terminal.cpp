@@ -52,7 +52,8 @@ void writeTerminalLine(InvocationContext *ctx, StringRef value, int kind) {
 static StringRef readStandardInputLine(InvocationContext *ctx) {
     const char *text;
     size_t n;
-    if (!platformReadInputLine(&text, &n)) return stringAlloc(ctx, 0);
+    // A break ends the wait; the halt is acted on before the next clause.
+    if (!platformReadInputLine(&text, &n, &ctx->haltPending)) return stringAlloc(ctx, 0);
     return stringFromBytes(ctx, text, n);
 }
 

@@ -18,12 +18,25 @@ enum : int {
     OPEN_APPEND = 0x40,        // every write goes to the end
 };
 
-// Handle or -1.
+// Handle or -1. A directory is not opened (EISDIR).
 int platformOpenFile(const char *name, int mode);
-// Bytes read, 0 at the end, -1 on failure (retries interrupted calls).
-long platformReadFile(int handle, void *buffer, size_t n);
-// Bytes written (all of them unless the system refuses), -1 on failure.
-long platformWriteFile(int handle, const void *buffer, size_t n);
+// Reads and writes wait in poll, so that a break or a termination signal
+// (api/platform/interrupts.h) ends a wait on a pipe, FIFO or terminal; stop,
+// when given, is a flag that ends the wait too (a program's halt request).
+// An ended wait fails with errno EINTR.
+// Bytes read, 0 at the end, -1 on failure.
+long platformReadFile(int handle, void *buffer, size_t n, const volatile uint8_t *stop = nullptr);
+// Bytes written (all of them unless the system refuses or the wait is
+// ended; errno then says why), -1 when none could be.
+long platformWriteFile(int handle, const void *buffer, size_t n, const volatile uint8_t *stop = nullptr);
+// Reserve disk space for [offset, offset + length) without changing the
+// file's size, so that writing there cannot fail for want of space. False
+// when the space cannot be had or the file system cannot reserve.
+bool platformReserveFileSpace(int handle, int64_t offset, int64_t length);
+// Give back space reserved past the end of the file, up to end.
+void platformReleaseFileSpace(int handle, int64_t end);
+// Whether name is a FIFO (a named pipe).
+bool platformIsFifo(const char *name);
 // New position from the start, or -1. whence: 0 start, 1 current, 2 end.
 int64_t platformSeekFile(int handle, int64_t offset, int whence);
 bool platformCloseFile(int handle);

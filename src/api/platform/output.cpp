@@ -1,5 +1,6 @@
 // The standard output buffer.
 #include "api/platform/output.h"
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include "api/platform/files.h"
@@ -13,6 +14,7 @@ struct OutputBuffer {
     char data[OUTPUT_BUFFER_SIZE];
     size_t used = 0;
     int lineMode = -1;  // -1 not yet known, 0 block, 1 line buffered
+    int failure = 0;    // the system's code for the first failed write
 };
 
 OutputBuffer &outputBuffer() {
@@ -20,10 +22,17 @@ OutputBuffer &outputBuffer() {
     return *buffer;
 }
 
+bool written(OutputBuffer &b, const char *data, size_t n) {
+    if (platformWriteFile(PLATFORM_STDOUT, data, n) == (long)n) return true;
+    if (!b.failure) b.failure = errno ? errno : EIO;
+    return false;
+}
+
+// What cannot be written (a failure, or a wait ended by a break or a
+// termination signal) is dropped.
 bool drain(OutputBuffer &b) {
     if (!b.used) return true;
-    long w = platformWriteFile(PLATFORM_STDOUT, b.data, b.used);
-    bool ok = w == (long)b.used;
+    bool ok = written(b, b.data, b.used);
     b.used = 0;
     return ok;
 }
@@ -41,7 +50,7 @@ bool platformWriteOutput(const char *data, size_t n) {
     bool ok = true;
     if (n >= OUTPUT_BUFFER_SIZE) {
         ok = drain(b);
-        return platformWriteFile(PLATFORM_STDOUT, data, n) == (long)n && ok;
+        return written(b, data, n) && ok;
     }
     if (b.used + n > OUTPUT_BUFFER_SIZE) ok = drain(b);
     std::memcpy(b.data + b.used, data, n);
@@ -59,4 +68,10 @@ bool platformFlushOutput() {
 bool platformWriteError(const char *data, size_t n) {
     platformFlushOutput();
     return platformWriteFile(PLATFORM_STDERR, data, n) == (long)n;
+}
+
+int platformOutputFailure() {
+    OutputBuffer &b = outputBuffer();
+    std::lock_guard<std::mutex> guard(b.lock);
+    return b.failure;
 }

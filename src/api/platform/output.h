@@ -12,3 +12,6 @@ bool platformWriteOutput(const char *data, size_t n);
 bool platformFlushOutput();
 // Write to standard error, after flushing standard output.
 bool platformWriteError(const char *data, size_t n);
+// The system's code for the first write to standard output that failed
+// in this process, or 0.
+int platformOutputFailure();
