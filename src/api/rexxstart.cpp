@@ -3,6 +3,7 @@
 #include "nrexx.h"
 #include "api/breaks.h"
 #include "api/invocation.h"
+#include "api/platform/files.h"
 #include "api/platform/nls.h"
 #include "api/platform/output.h"
 #include "arith/arith.h"
@@ -336,6 +337,7 @@ extern "C" NREXX_API int32_t RexxStart(int32_t argc, PRXSTRING argv, const char 
                                        int16_t *retc, PRXSTRING result) {
     if (argc < 0 || (argc > 0 && !argv)) return -3;
     if (calltype < RXCOMMAND || calltype > RXFUNCTION) return -3;
+    platformGuardStandardHandles();
     InvocationContext *ctx;
     int rc = acquireContext(&ctx);
     if (rc != 0) return rc;

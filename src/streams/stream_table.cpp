@@ -351,7 +351,7 @@ int64_t positionStream(InvocationContext *ctx, StreamRecord *s, int64_t n, int m
 void closeStream(InvocationContext *ctx, StreamRecord *s, int *code) {
     *code = 0;
     if (s->predefined) {
-        if (s->handle == 1) platformFlushOutput();
+        if (s->handle == PLATFORM_STDOUT) platformFlushOutput();
         setStreamState(s, STREAM_READY, 0);
         return;
     }

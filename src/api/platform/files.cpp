@@ -75,6 +75,19 @@ void platformReleaseFileSpace(int handle, int64_t end) {
     fallocate(handle, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size, (off_t)(end - st.st_size));
 }
 
+void platformGuardStandardHandles() {
+    for (int fd = PLATFORM_STDIN; fd <= PLATFORM_STDERR; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // Read-only: writing to it still fails (EBADF) as on a closed handle.
+        int h = open("/dev/null", O_RDONLY);
+        if (h < 0) continue;
+        if (h != fd) {
+            dup2(h, fd);
+            close(h);
+        }
+    }
+}
+
 bool platformIsFifo(const char *name) {
     struct stat st;
     return stat(name, &st) == 0 && S_ISFIFO(st.st_mode);

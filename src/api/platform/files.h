@@ -35,6 +35,10 @@ long platformWriteFile(int handle, const void *buffer, size_t n, const volatile 
 bool platformReserveFileSpace(int handle, int64_t offset, int64_t length);
 // Give back space reserved past the end of the file, up to end.
 void platformReleaseFileSpace(int handle, int64_t end);
+// Open /dev/null (for reading) on any of the handles 0, 1 and 2 that is
+// closed, so that no file opened later takes its number: reads there find
+// the end of the input, writes fail as they would on the closed handle.
+void platformGuardStandardHandles();
 // Whether name is a FIFO (a named pipe).
 bool platformIsFifo(const char *name);
 // New position from the start, or -1. whence: 0 start, 1 current, 2 end.
