@@ -43,8 +43,8 @@ void writeTerminalLine(InvocationContext *ctx, StringRef value, int kind) {
         }
         return;
     }
-    if (n) platformWriteOutput(value.data(), n);
-    platformWriteOutput("\n", 1);
+    if (n) platformWriteOutput(value.data(), n, &ctx->haltPending);
+    platformWriteOutput("\n", 1, &ctx->haltPending);
 }
 
 // One line from standard input, through the input buffer that the STDIN

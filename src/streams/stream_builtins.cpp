@@ -90,15 +90,19 @@ StreamRecord *inputStream(InvocationContext *ctx, StringRef name, int *code) {
 }
 
 // Answer for a transient stream in CHARS and LINES. Standard input from a
-// pipe or a file answers 0 once it is exhausted, so that a loop on LINES()
-// ends (waiting for data when none is buffered yet).
+// pipe or a file, a FIFO or another pipe answers 0 once it is exhausted, so
+// that a loop on LINES() ends (waiting for data when none is buffered yet).
 int transientCount(InvocationContext *ctx, StreamRecord *s) {
     if (s->predefined && (s->handle == PLATFORM_STDOUT || s->handle == PLATFORM_STDERR)) return 0;
     if (s->predefined && s->handle == PLATFORM_STDIN) {
         if (platformIsTerminal(PLATFORM_STDIN)) return platformKeyboardPeek() ? 1 : 0;
         return s->pendingByte >= 0 || platformInputAvailable(&ctx->haltPending) ? 1 : 0;
     }
-    return 1;
+    // A FIFO, pipe or device: a byte read ahead (waiting for it) tells; a
+    // terminal is only looked at.
+    if (s->pendingByte >= 0) return 1;
+    if (platformIsTerminal(s->handle)) return platformHandleReady(s->handle) ? 1 : 0;
+    return transientHasData(ctx, s) ? 1 : 0;
 }
 
 StringRef queueLine(InvocationContext *ctx, StreamRecord *s, int *code) {

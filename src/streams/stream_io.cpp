@@ -6,6 +6,7 @@
 #include "api/context.h"
 #include "api/platform/files.h"
 #include "api/platform/input.h"
+#include "api/platform/interrupts.h"
 #include "api/platform/output.h"
 #include "exec/conditions.h"
 #include "streams/stream_buffer.h"
@@ -100,6 +101,10 @@ bool interrupted(long result) { return result < 0 && errno == EINTR; }
 // Up to n bytes from a device or pipe, waiting until some come; 0 at the end
 // of data, -1 on failure or an ended wait (errno EINTR).
 long readTransient(InvocationContext *ctx, StreamRecord *s, void *to, size_t n) {
+    if (s->awaitingWriter) {
+        if (!platformWaitForWriter(s->handle, &ctx->haltPending)) return -1;
+        s->awaitingWriter = false;
+    }
     return isStandardInput(s) ? platformReadInput(to, n, &ctx->haltPending)
                               : platformReadFile(s->handle, to, n, &ctx->haltPending);
 }
@@ -238,7 +243,8 @@ StringRef readTransientLine(InvocationContext *ctx, StreamRecord *s, int *code) 
 size_t writeRaw(InvocationContext *ctx, StreamRecord *s, const char *text, size_t n, int *code) {
     long w;
     errno = 0;
-    if (s->predefined && s->handle == PLATFORM_STDOUT) w = platformWriteOutput(text, n) ? (long)n : -1;
+    if (s->predefined && s->handle == PLATFORM_STDOUT)
+        w = platformWriteOutput(text, n, ctx ? &ctx->haltPending : nullptr) ? (long)n : -1;
     else if (s->predefined && s->handle == PLATFORM_STDERR) w = platformWriteError(text, n) ? (long)n : -1;
     else w = platformWriteFile(s->handle, text, n, ctx ? &ctx->haltPending : nullptr);
     if (w < 0 || (size_t)w < n) {
@@ -408,6 +414,15 @@ size_t writeStream(InvocationContext *ctx, StreamRecord *s, const char *text, si
     }
     setStreamState(s, STREAM_READY, 0);
     return 0;
+}
+
+bool transientHasData(InvocationContext *ctx, StreamRecord *s) {
+    unsigned char c;
+    int r = readByte(ctx, s, &c);
+    if (r == 0) setStreamState(s, STREAM_NOTREADY, -1);
+    if (r != 1) return false;
+    s->pendingByte = c;
+    return true;
 }
 
 int64_t streamCharsLeft(InvocationContext *ctx, StreamRecord *s, int *code) {

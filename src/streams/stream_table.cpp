@@ -299,6 +299,7 @@ StreamRecord *openStream(InvocationContext *ctx, StringRef name, int mode, bool 
     s->bufferLength = 0;
     s->bufferDirty = false;
     s->pendingByte = -1;
+    s->awaitingWriter = mode == STREAM_MODE_READ && platformIsFifo(path);
     if (platformHandleType(handle) != HANDLE_FILE) {
         s->size = 1;
         s->transient = 1;

@@ -60,6 +60,7 @@ struct StreamRecord {
     bool writable;            // not opened for reading only
     int unseenFailure;        // code of a write-out failure the program has not been shown, or 0
     bool noReservation;       // the file system cannot reserve space
+    bool awaitingWriter;      // a FIFO opened for reading: no writer seen yet
     int64_t reservedStart, reservedEnd; // file range with space reserved for output
     int64_t reservedLimit;    // end of the furthest reservation (given back at close)
     int pendingByte;          // devices and pipes: a byte read ahead after CR, or -1
@@ -124,6 +125,10 @@ StreamRecord *openForInput(InvocationContext *ctx, StringRef name, int *code);
 // size now, or, when the system reports no more (files of /proc, a file
 // still growing), the bytes a read finds.
 int64_t streamCharsLeft(InvocationContext *ctx, StreamRecord *s, int *code);
+
+// Whether a FIFO, pipe or device has data: a byte is read ahead, waiting
+// for it (a break ends the wait: false).
+bool transientHasData(InvocationContext *ctx, StreamRecord *s);
 
 // Whether a file stream has at least one more line to read.
 bool streamHasLine(InvocationContext *ctx, StreamRecord *s, int *code);

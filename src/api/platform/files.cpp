@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "api/platform/interrupts.h"
@@ -36,8 +37,9 @@ int platformOpenFile(const char *name, int mode) {
 }
 
 long platformReadFile(int handle, void *buffer, size_t n, const volatile uint8_t *stop) {
+    uint32_t since = platformInterruptCount();
     for (;;) {
-        if (!platformWaitHandle(handle, false, stop)) return -1;
+        if (!platformWaitHandle(handle, false, stop, since)) return -1;
         ssize_t r = read(handle, buffer, n);
         if (r >= 0 || (errno != EINTR && errno != EAGAIN)) return (long)r;
     }
@@ -46,8 +48,9 @@ long platformReadFile(int handle, void *buffer, size_t n, const volatile uint8_t
 long platformWriteFile(int handle, const void *buffer, size_t n, const volatile uint8_t *stop) {
     const char *p = (const char *)buffer;
     size_t done = 0;
+    uint32_t since = platformInterruptCount();
     while (done < n) {
-        if (!platformWaitHandle(handle, true, stop)) break;
+        if (!platformWaitHandle(handle, true, stop, since)) break;
         ssize_t w = write(handle, p + done, n - done);
         if (w < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
@@ -63,6 +66,13 @@ long platformWriteFile(int handle, const void *buffer, size_t n, const volatile 
 }
 
 bool platformReserveFileSpace(int handle, int64_t offset, int64_t length) {
+    // A reservation past the file size limit succeeds, the writes would not.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        (uint64_t)(offset + length) > (uint64_t)limit.rlim_cur) {
+        errno = EFBIG;
+        return false;
+    }
     int r;
     do r = fallocate(handle, FALLOC_FL_KEEP_SIZE, (off_t)offset, (off_t)length);
     while (r != 0 && errno == EINTR);

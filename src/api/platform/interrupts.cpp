@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
 
 namespace {
 
@@ -27,8 +29,8 @@ int platformTerminationSignal() { return termination.load(std::memory_order_rela
 
 uint32_t platformInterruptCount() { return interrupts.load(std::memory_order_relaxed); }
 
-bool platformWaitHandle(int handle, bool forWrite, const volatile uint8_t *stop) {
-    uint32_t seen = platformInterruptCount();
+bool platformWaitHandle(int handle, bool forWrite, const volatile uint8_t *stop, uint32_t since) {
+    uint32_t seen = since;
     for (;;) {
         bool stopping = (stop && *stop) || platformTerminationSignal() || platformInterruptCount() != seen;
         struct pollfd p = {handle, (short)(forWrite ? POLLOUT : POLLIN), 0};
@@ -39,5 +41,26 @@ bool platformWaitHandle(int handle, bool forWrite, const volatile uint8_t *stop)
             errno = EINTR;
             return false;
         }
+    }
+}
+
+bool platformWaitForWriter(int handle, const volatile uint8_t *stop) {
+    uint32_t seen = platformInterruptCount();
+    for (;;) {
+        struct pollfd p = {handle, POLLIN, 0};
+        int r = poll(&p, 1, 0);
+        if (r < 0 && errno != EINTR) return true;
+        if (r > 0) {
+            // Without POLLHUP a writer is there; with it, data shows that one was.
+            if (!(p.revents & POLLHUP)) return true;
+            int waiting = 0;
+            if (ioctl(handle, FIONREAD, &waiting) == 0 && waiting > 0) return true;
+        }
+        if ((stop && *stop) || platformTerminationSignal() || platformInterruptCount() != seen) {
+            errno = EINTR;
+            return false;
+        }
+        struct timespec pause = {0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
     }
 }

@@ -16,7 +16,15 @@ uint32_t platformInterruptCount();
 
 // Wait until handle can be read (forWrite false) or written without
 // blocking. False, with errno EINTR, when a break or a termination signal
-// arrives during the wait, when *stop is set (a halt request of the waiting
-// program), or when a termination is pending; never false while the handle
-// is ready. Regular files are always ready.
-bool platformWaitHandle(int handle, bool forWrite, const volatile uint8_t *stop);
+// has arrived since the count was `since` (platformInterruptCount), when
+// *stop is set (a halt request of the waiting program), or when a
+// termination is pending; never false while the handle is ready. Regular
+// files are always ready.
+bool platformWaitHandle(int handle, bool forWrite, const volatile uint8_t *stop, uint32_t since);
+
+// A FIFO opened for reading before any writer: wait until a writer has
+// opened it (it is there, or its data is). The system reports a FIFO that
+// never had a writer as at its end, so this looks every 20 ms; a writer
+// that comes and goes without writing anything in between is not seen.
+// False, with errno EINTR, when the wait is ended as for platformWaitHandle.
+bool platformWaitForWriter(int handle, const volatile uint8_t *stop);

@@ -15,24 +15,35 @@ struct OutputBuffer {
     size_t used = 0;
     int lineMode = -1;  // -1 not yet known, 0 block, 1 line buffered
     int failure = 0;    // the system's code for the first failed write
+    bool stalled = false; // a wait was ended: later writes do not wait
 };
+
+const volatile uint8_t noWaiting = 1;
 
 OutputBuffer &outputBuffer() {
     static OutputBuffer *buffer = new OutputBuffer;  // lives until exit
     return *buffer;
 }
 
-bool written(OutputBuffer &b, const char *data, size_t n) {
-    if (platformWriteFile(PLATFORM_STDOUT, data, n) == (long)n) return true;
+// Once a wait has been ended (a reader that does not read, and a break),
+// output is written only as far as it goes without waiting, until a write
+// is complete again: the error report and the end of the run must not hang.
+bool written(OutputBuffer &b, const char *data, size_t n, const volatile uint8_t *stop) {
+    if (b.stalled) stop = &noWaiting;
+    if (platformWriteFile(PLATFORM_STDOUT, data, n, stop) == (long)n) {
+        b.stalled = false;
+        return true;
+    }
+    if (errno == EINTR) b.stalled = true;
     if (!b.failure) b.failure = errno ? errno : EIO;
     return false;
 }
 
 // What cannot be written (a failure, or a wait ended by a break or a
 // termination signal) is dropped.
-bool drain(OutputBuffer &b) {
+bool drain(OutputBuffer &b, const volatile uint8_t *stop = nullptr) {
     if (!b.used) return true;
-    bool ok = written(b, b.data, b.used);
+    bool ok = written(b, b.data, b.used, stop);
     b.used = 0;
     return ok;
 }
@@ -43,19 +54,19 @@ struct FlushAtExit {
 
 }  // namespace
 
-bool platformWriteOutput(const char *data, size_t n) {
+bool platformWriteOutput(const char *data, size_t n, const volatile uint8_t *stop) {
     OutputBuffer &b = outputBuffer();
     std::lock_guard<std::mutex> guard(b.lock);
     if (b.lineMode < 0) b.lineMode = platformIsTerminal(PLATFORM_STDOUT) ? 1 : 0;
     bool ok = true;
     if (n >= OUTPUT_BUFFER_SIZE) {
-        ok = drain(b);
-        return written(b, data, n) && ok;
+        ok = drain(b, stop);
+        return written(b, data, n, stop) && ok;
     }
-    if (b.used + n > OUTPUT_BUFFER_SIZE) ok = drain(b);
+    if (b.used + n > OUTPUT_BUFFER_SIZE) ok = drain(b, stop);
     std::memcpy(b.data + b.used, data, n);
     b.used += n;
-    if (b.lineMode == 1 && std::memchr(data, '\n', n)) ok = drain(b) && ok;
+    if (b.lineMode == 1 && std::memchr(data, '\n', n)) ok = drain(b, stop) && ok;
     return ok;
 }
 

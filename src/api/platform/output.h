@@ -5,9 +5,12 @@
 // When standard output is a terminal every line is written as it ends.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
-// Append to standard output; false once a write has failed.
-bool platformWriteOutput(const char *data, size_t n);
+// Append to standard output; false once a write has failed. A write that
+// waits (a pipe nobody reads) ends, dropping what it could not write, on a
+// break, a termination signal or when *stop (a halt request) is set.
+bool platformWriteOutput(const char *data, size_t n, const volatile uint8_t *stop = nullptr);
 // Write everything buffered; false if the write failed.
 bool platformFlushOutput();
 // Write to standard error, after flushing standard output.
