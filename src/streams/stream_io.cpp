@@ -255,12 +255,18 @@ size_t writeRaw(InvocationContext *ctx, StreamRecord *s, const char *text, size_
     return 0;
 }
 
-// Whether disk space is reserved for output at [at, at + n); reserves a
-// buffer's worth when it can, else just n bytes.
+// Whether disk space is reserved for output at [at, at + n). Reservations
+// start at 4 KiB and double up to a buffer's worth, so that a small file
+// does not hold much more than its blocks (some file systems keep space
+// reserved past the end until the file is truncated); when that much cannot
+// be had, just n bytes.
 bool spaceReserved(StreamRecord *s, int64_t at, size_t n) {
     if (at >= s->reservedStart && at + (int64_t)n <= s->reservedEnd) return true;
     if (s->noReservation) return false;
-    int64_t length = n > STREAM_BUFFER_BYTES ? (int64_t)n : (int64_t)STREAM_BUFFER_BYTES;
+    int64_t length = 2 * (s->reservedEnd - s->reservedStart);
+    if (length < 4096) length = 4096;
+    if (length > (int64_t)STREAM_BUFFER_BYTES) length = STREAM_BUFFER_BYTES;
+    if (length < (int64_t)n) length = (int64_t)n;
     bool ok = platformReserveFileSpace(s->handle, at, length);
     if (!ok && (errno == EOPNOTSUPP || errno == ENOSYS || errno == ENODEV)) {
         s->noReservation = true;

@@ -11,6 +11,7 @@ trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 cd "$work" || exit 1
+mkfifo inpipe
 
 cat > loop.rexx <<'REXX'
 'touch started'
@@ -35,12 +36,16 @@ REXX
 for c in "loop TERM 143" "loop HUP 129" "wait TERM 143" "wait HUP 129"; do
     read -r prog sig want <<< "$c"
     rm -f data.txt out.txt started
-    (sleep 30 | "$nrexx" $prog.rexx > out.txt 2> err.txt; echo $? > status) &
+    # Standard input: a pipe whose writer writes nothing.
+    exec sleep 30 > inpipe 2>/dev/null &
+    writer=$!
+    ("$nrexx" $prog.rexx < inpipe > out.txt 2> err.txt; echo $? > status) &
     for _ in $(seq 200); do [[ -f started ]] && break; sleep 0.05; done
     sleep 0.5
     pid=$(pgrep -n -f "$nrexx $prog.rexx")
     kill -$sig "$pid"
     wait $! 2>/dev/null
+    kill $writer 2>/dev/null
     status=$(cat status)
     lines=$(wc -l < data.txt) said=$(grep -c said out.txt)
     if [[ $status == "$want" && $lines == 100 && $said == 100 && ! -s err.txt ]]; then
