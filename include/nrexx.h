@@ -74,6 +74,14 @@ NREXX_API int32_t RexxStart(int32_t argc, PRXSTRING argv, const char *name,
                             int32_t calltype, PRXSYSEXIT exits,
                             int16_t *retc, PRXSTRING result);
 
+/* Output no program could see fail, for a host that ends the process (as
+   a command-line host does, with a non-zero status). Answers the system's
+   error code (errno) of the first write to standard output in this process
+   that failed, or 0. *lostStreams, when not null, receives how many streams
+   had output that could not be written when the programs that wrote it
+   ended; each was reported on standard error with its name. */
+NREXX_API int32_t RexxQueryOutputFailure(int32_t *lostStreams);
+
 /* Memory handed across the API (results, images, fetched values). */
 NREXX_API void *RexxAllocateMemory(size_t size);
 NREXX_API int32_t RexxFreeMemory(void *ptr);

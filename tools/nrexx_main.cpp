@@ -7,7 +7,10 @@
 // The arguments are joined by single blanks into the one argument string a
 // command receives. Exit status: the program's return code modulo 256, or n
 // after an untrapped REXX error n, or 2 when the command line is wrong or the
-// program cannot be found or set up.
+// program cannot be found or set up. Output that could not be written (to
+// standard output, or a stream's data when the program ended) is reported
+// on standard error and makes a zero status 1. A program ended by SIGTERM,
+// SIGHUP or SIGPIPE has its output written, then ends by that signal.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,23 @@
 namespace {
 
 const int EXIT_SETUP = 2;
+const int EXIT_LOST_OUTPUT = 1;
+
+// The host's own printing (version, help) is checked the same way.
+int hostOutputChecked(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "nrexx: error writing standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return status ? status : EXIT_LOST_OUTPUT;
+}
+
+// A failed standard output is reported once; lost output makes a zero status 1.
+int outputChecked(int status) {
+    int32_t lostStreams = 0;
+    int32_t failure = RexxQueryOutputFailure(&lostStreams);
+    if (failure) std::fprintf(stderr, "nrexx: error writing standard output: %s\n", std::strerror(failure));
+    if ((failure || lostStreams) && status == 0) status = EXIT_LOST_OUTPUT;
+    return hostOutputChecked(status);
+}
 
 void usage(FILE *to) {
     std::fprintf(to,
@@ -124,11 +144,11 @@ int main(int argc, char **argv) {
         if (a[0] != '-' || a[1] == 0) break;
         if (std::strcmp(a, "-v") == 0 || std::strcmp(a, "--version") == 0) {
             std::printf("nrexx %s\n", NREXX_VERSION);
-            return 0;
+            return hostOutputChecked(0);
         }
         if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
             usage(stdout);
-            return 0;
+            return hostOutputChecked(0);
         }
         if (std::strcmp(a, "-t") == 0) {
             translateOnly = true;
@@ -165,9 +185,8 @@ int main(int argc, char **argv) {
         }
         int16_t retc = 0;
         int32_t rc = runSession(isatty(0) != 0, &retc);
-        std::fflush(stdout);
-        if (rc == 0) return (int)(uint8_t)(uint16_t)retc;
-        if (rc < 0 && rc != -3) return (int)(-rc & 0xff);
+        if (rc == 0) return outputChecked((int)(uint8_t)(uint16_t)retc);
+        if (rc < 0 && rc != -3) return outputChecked((int)(-rc & 0xff));
         std::fprintf(stderr, "nrexx: the interactive session could not start (code %d)\n", (int)rc);
         return EXIT_SETUP;
     }
@@ -229,21 +248,19 @@ int main(int argc, char **argv) {
                            inStore ? instore : nullptr, "CMD", RXCOMMAND, nullptr, &retc, &result);
     if (result.strptr) RexxFreeMemory(result.strptr);
     if (inStore && instore[1].strptr) RexxFreeMemory(instore[1].strptr);
-    std::fflush(stdout);
-
-    if (rc == 0) return (int)(uint8_t)(uint16_t)retc;
-    if (rc == -3) {
+    int status = EXIT_SETUP;
+    if (rc == 0) {
+        status = (int)(uint8_t)(uint16_t)retc;
+    } else if (rc == -3) {
         std::fprintf(stderr, "nrexx: %s: the program could not be run\n",
                      std::strcmp(program, "-e") == 0 ? "source text" : program);
-        return EXIT_SETUP;
-    }
-    // -5 is also the code of an untrapped error 5, which the interpreter has
-    // reported already; a lock failure (the other meaning) cannot happen in a
-    // single-threaded host.
-    if (rc == 5) {
+    } else if (rc == 5) {
+        // -5 is also the code of an untrapped error 5, which the interpreter
+        // has reported already; a lock failure (the other meaning) cannot
+        // happen in a single-threaded host.
         std::fprintf(stderr, "nrexx: the interpreter could not start (code %d)\n", (int)rc);
-        return EXIT_SETUP;
+    } else if (rc < 0) {
+        status = (int)(-rc & 0xff);
     }
-    if (rc < 0) return (int)(-rc & 0xff);
-    return EXIT_SETUP;
+    return outputChecked(status);
 }

@@ -4,6 +4,7 @@
 #include "api/breaks.h"
 #include "api/invocation.h"
 #include "translate/dialect.h"
+#include "platform/files.h"
 #include "platform/nls.h"
 #include "platform/output.h"
 #include "arith/arith.h"
@@ -343,6 +344,7 @@ extern "C" NREXX_API int32_t RexxStart(int32_t argc, PRXSTRING argv, const char 
                                        int16_t *retc, PRXSTRING result) {
     if (argc < 0 || (argc > 0 && !argv)) return -3;
     if (calltype < RXCOMMAND || calltype > RXFUNCTION) return -3;
+    platformGuardStandardHandles();
     InvocationContext *ctx;
     int rc = acquireContext(&ctx);
     if (rc != 0) return rc;

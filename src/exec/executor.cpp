@@ -3,6 +3,7 @@
 #include "exec/executor.h"
 #include "platform/process.h"
 #include "context/context.h"
+#include "platform/interrupts.h"
 #include "arith/arith.h"
 #include "builtins/dbcs.h"
 #include "eval/expression.h"
@@ -43,6 +44,13 @@ static inline void releaseValue(InvocationContext *ctx, StringRef v) {
 
 // The slow part of the per-clause checks, reached only when a flag is set.
 static void clauseRequests(InvocationContext *ctx) {
+    // A termination signal (SIGTERM, SIGHUP, SIGPIPE) ends the program at
+    // once, as EXIT would, so that its streams are closed and written out.
+    if (ctx->haltPending && platformTerminationSignal()) {
+        ctx->resultValue = noValue;
+        discardLoops(ctx);
+        transferToRecovery(ctx, RECOVER_EXIT);
+    }
     if (ctx->p.pollExits) {
         pollExitsBeforeClause(ctx);
         return;

@@ -31,7 +31,7 @@ void writeTerminalLine(InvocationContext *ctx, StringRef value, int kind) {
     if (handled || ctx->terminalBroken) return;
     // Text and line end go out together, so concurrent programs' lines stay whole.
     if (kind == TERMINAL_TRACE) platformWriteErrorLine(value.data(), value.length());
-    else platformWriteOutputLine(value.data(), value.length());
+    else platformWriteOutputLine(value.data(), value.length(), &ctx->haltPending);
 }
 
 // One line from standard input, through the input buffer that the STDIN
@@ -39,7 +39,8 @@ void writeTerminalLine(InvocationContext *ctx, StringRef value, int kind) {
 static StringRef readStandardInputLine(InvocationContext *ctx) {
     const char *text;
     size_t n;
-    if (!platformReadInputLine(&text, &n)) return stringAlloc(ctx, 0);
+    // A break ends the wait; the halt is acted on before the next clause.
+    if (!platformReadInputLine(&text, &n, &ctx->haltPending)) return stringAlloc(ctx, 0);
     return stringFromBytes(ctx, text, n);
 }
 

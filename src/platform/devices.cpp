@@ -12,6 +12,10 @@ void platformTone(uint32_t frequency, uint32_t milliseconds) {
 
 bool platformKeyboardPeek() {
     if (!platformIsTerminal(PLATFORM_STDIN)) return false;
-    struct pollfd p = {PLATFORM_STDIN, POLLIN, 0};
+    return platformHandleReady(PLATFORM_STDIN);
+}
+
+bool platformHandleReady(int handle) {
+    struct pollfd p = {handle, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }

@@ -6,44 +6,104 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/falloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include "platform/interrupts.h"
 #include "platform/process.h"
 
 int platformOpenFile(const char *name, int mode) {
     int flags = O_CLOEXEC;
     int access = mode & OPEN_READ_WRITE;
     flags |= access == OPEN_READ_WRITE ? O_RDWR : access == OPEN_WRITE ? O_WRONLY : O_RDONLY;
+    // Opened for reading only, a FIFO does not wait here for a writer: the
+    // first read waits (and a break ends that wait).
+    if (access == OPEN_READ) flags |= O_NONBLOCK;
     if (mode & OPEN_CREATE) flags |= O_CREAT;
     if (mode & OPEN_TRUNCATE) flags |= O_TRUNC;
     if (mode & OPEN_APPEND) flags |= O_APPEND;
     int fd;
     do fd = open(name, flags, 0666);
     while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fd;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    if (flags & O_NONBLOCK) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
-long platformReadFile(int handle, void *buffer, size_t n) {
-    ssize_t r;
-    do r = read(handle, buffer, n);
-    while (r < 0 && errno == EINTR);
-    return (long)r;
+long platformReadFile(int handle, void *buffer, size_t n, const std::atomic<uint8_t> *stop) {
+    uint32_t since = platformInterruptCount();
+    for (;;) {
+        if (!platformWaitHandle(handle, false, stop, since)) return -1;
+        ssize_t r = read(handle, buffer, n);
+        if (r >= 0 || (errno != EINTR && errno != EAGAIN)) return (long)r;
+    }
 }
 
-long platformWriteFile(int handle, const void *buffer, size_t n) {
+long platformWriteFile(int handle, const void *buffer, size_t n, const std::atomic<uint8_t> *stop) {
     const char *p = (const char *)buffer;
     size_t done = 0;
+    uint32_t since = platformInterruptCount();
     while (done < n) {
+        if (!platformWaitHandle(handle, true, stop, since)) break;
         ssize_t w = write(handle, p + done, n - done);
         if (w < 0) {
-            if (errno == EINTR) continue;
-            return done ? (long)done : -1;
+            if (errno == EINTR || errno == EAGAIN) continue;
+            break;
+        }
+        if (w == 0) {
+            errno = ENOSPC;
+            break;
         }
         done += (size_t)w;
     }
-    return (long)done;
+    return done == 0 && n > 0 ? -1 : (long)done;
+}
+
+bool platformReserveFileSpace(int handle, int64_t offset, int64_t length) {
+    // A reservation past the file size limit succeeds, the writes would not.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        (uint64_t)(offset + length) > (uint64_t)limit.rlim_cur) {
+        errno = EFBIG;
+        return false;
+    }
+    int r;
+    do r = fallocate(handle, FALLOC_FL_KEEP_SIZE, (off_t)offset, (off_t)length);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+void platformReleaseFileSpace(int handle, int64_t end) {
+    struct stat st;
+    if (fstat(handle, &st) != 0 || end <= (int64_t)st.st_size) return;
+    fallocate(handle, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size, (off_t)(end - st.st_size));
+}
+
+void platformGuardStandardHandles() {
+    for (int fd = PLATFORM_STDIN; fd <= PLATFORM_STDERR; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // Read-only: writing to it still fails (EBADF) as on a closed handle.
+        int h = open("/dev/null", O_RDONLY);
+        if (h < 0) continue;
+        if (h != fd) {
+            dup2(h, fd);
+            close(h);
+        }
+    }
+}
+
+bool platformIsFifo(const char *name) {
+    struct stat st;
+    return stat(name, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 bool platformWriteLine(int handle, const char *text, size_t n) {

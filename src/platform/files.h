@@ -1,6 +1,7 @@
 // File services: handles, standard file information, names and searches.
 #pragma once
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 
 constexpr int PLATFORM_STDIN = 0;
@@ -18,12 +19,29 @@ enum : int {
     OPEN_APPEND = 0x40,        // every write goes to the end
 };
 
-// Handle or -1.
+// Handle or -1. A directory is not opened (EISDIR).
 int platformOpenFile(const char *name, int mode);
-// Bytes read, 0 at the end, -1 on failure (retries interrupted calls).
-long platformReadFile(int handle, void *buffer, size_t n);
-// Bytes written (all of them unless the system refuses), -1 on failure.
-long platformWriteFile(int handle, const void *buffer, size_t n);
+// Reads and writes wait in poll, so that a break or a termination signal
+// (platform/interrupts.h) ends a wait on a pipe, FIFO or terminal; stop,
+// when given, is a flag that ends the wait too (a program's halt request).
+// An ended wait fails with errno EINTR.
+// Bytes read, 0 at the end, -1 on failure.
+long platformReadFile(int handle, void *buffer, size_t n, const std::atomic<uint8_t> *stop = nullptr);
+// Bytes written (all of them unless the system refuses or the wait is
+// ended; errno then says why), -1 when none could be.
+long platformWriteFile(int handle, const void *buffer, size_t n, const std::atomic<uint8_t> *stop = nullptr);
+// Reserve disk space for [offset, offset + length) without changing the
+// file's size, so that writing there cannot fail for want of space. False
+// when the space cannot be had or the file system cannot reserve.
+bool platformReserveFileSpace(int handle, int64_t offset, int64_t length);
+// Give back space reserved past the end of the file, up to end.
+void platformReleaseFileSpace(int handle, int64_t end);
+// Open /dev/null (for reading) on any of the handles 0, 1 and 2 that is
+// closed, so that no file opened later takes its number: reads there find
+// the end of the input, writes fail as they would on the closed handle.
+void platformGuardStandardHandles();
+// Whether name is a FIFO (a named pipe).
+bool platformIsFifo(const char *name);
 // Write n bytes and a line end with one call (a loop only after a partial
 // write), so that a line is not split among other writers' output.
 bool platformWriteLine(int handle, const char *text, size_t n);

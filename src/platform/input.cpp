@@ -1,5 +1,6 @@
 // The standard input buffer.
 #include "platform/input.h"
+#include <cerrno>
 #include "platform/memory.h"
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@ struct InputBuffer {
     size_t start = 0;   // first unread byte
     size_t end = 0;     // end of the bytes read
     bool atEnd = false; // the system reported the end of the input during this call
+    bool interrupted = false; // a wait of this call was ended (EINTR)
 };
 
 InputBuffer &inputBuffer() {
@@ -29,8 +31,8 @@ InputBuffer &inputBuffer() {
 }
 
 // Read more from the system, keeping the unread bytes. False at the end or on failure.
-bool fill(InputBuffer &b) {
-    if (b.atEnd) return false;
+bool fill(InputBuffer &b, const std::atomic<uint8_t> *stop) {
+    if (b.atEnd || b.interrupted) return false;
     if (b.start > 0) {
         std::memmove(b.data, b.data + b.start, b.end - b.start);
         b.end -= b.start;
@@ -44,7 +46,11 @@ bool fill(InputBuffer &b) {
         b.capacity = cap;
     }
     platformFlushOutput();
-    long got = platformReadFile(PLATFORM_STDIN, b.data + b.end, b.capacity - b.end);
+    long got = platformReadFile(PLATFORM_STDIN, b.data + b.end, b.capacity - b.end, stop);
+    if (got < 0 && errno == EINTR) {
+        b.interrupted = true;
+        return false;
+    }
     if (got <= 0) {
         b.atEnd = true;
         return false;
@@ -55,10 +61,11 @@ bool fill(InputBuffer &b) {
 
 }  // namespace
 
-bool platformReadInputLine(const char **line, size_t *length) {
+bool platformReadInputLine(const char **line, size_t *length, const std::atomic<uint8_t> *stop) {
     InputBuffer &b = inputBuffer();
     std::lock_guard<std::mutex> guard(b.lock);
     b.atEnd = false;  // a terminal may give more after an end of input
+    b.interrupted = false;
     size_t scanned = 0;
     for (;;) {
         char *p = b.data + b.start;
@@ -67,7 +74,7 @@ bool platformReadInputLine(const char **line, size_t *length) {
             if (p[i] != '\n' && p[i] != '\r') continue;
             if (p[i] == '\r' && i + 1 == avail && !b.atEnd) {
                 // A CR at the end of the buffer: the next byte may be its LF.
-                if (fill(b)) {
+                if (fill(b, stop)) {
                     p = b.data + b.start;
                     avail = b.end - b.start;
                 }
@@ -79,10 +86,11 @@ bool platformReadInputLine(const char **line, size_t *length) {
             return true;
         }
         scanned = avail;
-        if (!fill(b)) break;
+        if (!fill(b, stop)) break;
     }
     size_t avail = b.end - b.start;
-    if (avail == 0) {
+    // An interrupted wait keeps a partial line for the next read.
+    if (avail == 0 || b.interrupted) {
         *line = nullptr;
         *length = 0;
         return false;
@@ -93,21 +101,26 @@ bool platformReadInputLine(const char **line, size_t *length) {
     return true;
 }
 
-long platformReadInput(void *buffer, size_t n) {
+long platformReadInput(void *buffer, size_t n, const std::atomic<uint8_t> *stop) {
     InputBuffer &b = inputBuffer();
     std::lock_guard<std::mutex> guard(b.lock);
     b.atEnd = false;
+    b.interrupted = false;
     if (n == 0) return 0;
     if (b.start == b.end) {
         if (b.atEnd) return 0;
         // Large reads go straight to the caller.
         if (n >= INPUT_CHUNK) {
             platformFlushOutput();
-            long got = platformReadFile(PLATFORM_STDIN, buffer, n);
+            long got = platformReadFile(PLATFORM_STDIN, buffer, n, stop);
             if (got == 0) b.atEnd = true;
             return got;
         }
-        if (!fill(b)) return 0;
+        if (!fill(b, stop)) {
+            if (!b.interrupted) return 0;
+            errno = EINTR;
+            return -1;
+        }
     }
     size_t take = b.end - b.start < n ? b.end - b.start : n;
     std::memcpy(buffer, b.data + b.start, take);
@@ -121,10 +134,11 @@ bool platformInputBuffered() {
     return b.start < b.end;
 }
 
-bool platformInputAvailable() {
+bool platformInputAvailable(const std::atomic<uint8_t> *stop) {
     InputBuffer &b = inputBuffer();
     std::lock_guard<std::mutex> guard(b.lock);
     b.atEnd = false;
+    b.interrupted = false;
     if (b.start < b.end) return true;
-    return fill(b);
+    return fill(b, stop);
 }

@@ -13,6 +13,7 @@
 #include "builtins/table.h"
 #include "exec/conditions.h"
 #include "host/queue_access.h"
+#include "streams/stream_buffer.h"
 #include "streams/stream_builtins.h"
 #include "streams/streams.h"
 
@@ -46,7 +47,31 @@ void notReady(InvocationContext *ctx, StringRef description) {
 
 bool isQueue(const StreamRecord *s) { return s->handle == STREAM_QUEUE_HANDLE && s->predefined; }
 
-bool hardError(const StreamRecord *s) { return s->errorCode != 0 && s->errorCode != -1; }
+// A platform failure in the stream's state: the call refuses to work and
+// raises NOTREADY, which shows the program a failure it had not seen.
+bool hardError(StreamRecord *s) {
+    if (s->errorCode == 0 || s->errorCode == -1) return false;
+    s->unseenFailure = 0;
+    return true;
+}
+
+// Write out the buffered output of a file stream, so that its state tells
+// the truth.
+void settleState(StreamRecord *s) {
+    if (!s->predefined && !s->transient) flushStreamBuffer(s);
+    s->unseenFailure = 0;
+}
+
+// Close for LINEOUT(name) and CHAROUT(name): true when the stream's output
+// was all written; else NOTREADY is raised.
+bool closedCleanly(InvocationContext *ctx, StreamRecord *s, StringRef desc) {
+    int code = 0;
+    closeStream(ctx, s, &code);
+    if (!code) return true;
+    s->unseenFailure = 0;
+    notReady(ctx, desc);
+    return false;
+}
 
 // A position or line argument: whole number, at least 1 (error 40 below).
 int64_t positionArg(InvocationContext *ctx, StringRef v) {
@@ -65,15 +90,19 @@ StreamRecord *inputStream(InvocationContext *ctx, StringRef name, int *code) {
 }
 
 // Answer for a transient stream in CHARS and LINES. Standard input from a
-// pipe or a file answers 0 once it is exhausted, so that a loop on LINES()
-// ends (waiting for data when none is buffered yet).
-int transientCount(StreamRecord *s) {
-    if (s->handle == 1 || s->handle == 2) return 0;
-    if (s->handle == 0) {
-        if (platformIsTerminal(0)) return platformKeyboardPeek() ? 1 : 0;
-        return s->pendingByte >= 0 || platformInputAvailable() ? 1 : 0;
+// pipe or a file, a FIFO or another pipe answers 0 once it is exhausted, so
+// that a loop on LINES() ends (waiting for data when none is buffered yet).
+int transientCount(InvocationContext *ctx, StreamRecord *s) {
+    if (s->predefined && (s->handle == PLATFORM_STDOUT || s->handle == PLATFORM_STDERR)) return 0;
+    if (s->predefined && s->handle == PLATFORM_STDIN) {
+        if (platformIsTerminal(PLATFORM_STDIN)) return platformKeyboardPeek() ? 1 : 0;
+        return s->pendingByte >= 0 || platformInputAvailable(&ctx->haltPending) ? 1 : 0;
     }
-    return 1;
+    // A FIFO, pipe or device: a byte read ahead (waiting for it) tells; a
+    // terminal is only looked at.
+    if (s->pendingByte >= 0) return 1;
+    if (platformIsTerminal(s->handle)) return platformHandleReady(s->handle) ? 1 : 0;
+    return transientHasData(ctx, s) ? 1 : 0;
 }
 
 StringRef queueLine(InvocationContext *ctx, StreamRecord *s, int *code) {
@@ -127,14 +156,12 @@ NREXX_BUILTIN(builtinCharout) {
             return;
         }
         if (s->size > 0 && !startGiven && text.length() == 0) {
-            closeStream(ctx, s, &code);
-            *result = constZero;
+            *result = closedCleanly(ctx, s, desc) ? constZero : constOne;
             return;
         }
     }
     if (!stringGiven && !startGiven) {
-        closeStream(ctx, s, &code);
-        *result = constZero;
+        *result = closedCleanly(ctx, s, desc) ? constZero : constOne;
         return;
     }
     if (hardError(s)) {
@@ -165,13 +192,15 @@ NREXX_BUILTIN(builtinChars) {
     StreamRecord *s = inputStream(ctx, name, &code);
     *result = constZero;
     if (!s) { notReady(ctx, desc); return; }
-    if (s->errorCode != 0) { notReady(ctx, desc); return; }
+    if (s->errorCode != 0) { s->unseenFailure = 0; notReady(ctx, desc); return; }
     if (isQueue(s)) raiseError(ctx, 40);
     if (!s->transient) {
-        *result = countResult(ctx, s->position < s->size ? (uint64_t)(s->size - s->position) : 0);
+        int64_t left = streamCharsLeft(ctx, s, &code);
+        if (code) { notReady(ctx, desc); return; }
+        *result = countResult(ctx, (uint64_t)left);
         return;
     }
-    *result = transientCount(s) ? constOne : constZero;
+    *result = transientCount(ctx, s) ? constOne : constZero;
 }
 
 NREXX_BUILTIN(builtinLinein) {
@@ -234,8 +263,7 @@ NREXX_BUILTIN(builtinLineout) {
         }
     }
     if (!stringGiven && !lineGiven) {
-        closeStream(ctx, s, &code);
-        *result = constZero;
+        *result = closedCleanly(ctx, s, desc) ? constZero : constOne;
         return;
     }
     if (lineGiven) {
@@ -265,7 +293,7 @@ NREXX_BUILTIN(builtinLines) {
     StreamRecord *s = inputStream(ctx, name, &code);
     *result = constZero;
     if (!s) { notReady(ctx, desc); return; }
-    if (s->errorCode != 0) { notReady(ctx, desc); return; }
+    if (s->errorCode != 0) { s->unseenFailure = 0; notReady(ctx, desc); return; }
     if (isQueue(s)) {
         uint32_t n = 0;
         code = queryQueueCount(ctx, &n);
@@ -278,7 +306,7 @@ NREXX_BUILTIN(builtinLines) {
         return;
     }
     if (s->transient) {
-        *result = transientCount(s) ? constOne : constZero;
+        *result = transientCount(ctx, s) ? constOne : constZero;
         return;
     }
     bool more = streamHasLine(ctx, s, &code);
@@ -503,12 +531,14 @@ NREXX_BUILTIN(builtinStream) {
     case 'D': {
         if (commandGiven) raiseError(ctx, 40);
         StreamRecord *s = findStream(ctx, name, false, &code);
+        if (s) settleState(s);
         *result = s ? describe(ctx, s) : wordUnknownColon;
         break;
     }
     case 'S': {
         if (commandGiven) raiseError(ctx, 40);
         StreamRecord *s = findStream(ctx, name, false, &code);
+        if (s) settleState(s);
         *result = s ? stateWord(s) : wordUnknown;
         break;
     }

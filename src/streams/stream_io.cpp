@@ -6,8 +6,9 @@
 #include "context/context.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/interrupts.h"
 #include "platform/output.h"
-#include "errors/raise.h"
+#include "exec/conditions.h"
 #include "streams/stream_buffer.h"
 #include "streams/streams.h"
 #include "builtins/dbcs.h"
@@ -91,14 +92,31 @@ long available(InvocationContext *ctx, StreamRecord *s, const char **at) {
     return (long)(s->bufferLength - off);
 }
 
+bool isStandardInput(const StreamRecord *s) { return s->predefined && s->handle == PLATFORM_STDIN; }
+
+// A wait that a break, a halt request or a termination signal ended: the
+// read or write stops there and the halt is acted on before the next clause.
+bool interrupted(long result) { return result < 0 && errno == EINTR; }
+
+// Up to n bytes from a device or pipe, waiting until some come; 0 at the end
+// of data, -1 on failure or an ended wait (errno EINTR).
+long readTransient(InvocationContext *ctx, StreamRecord *s, void *to, size_t n) {
+    if (s->awaitingWriter) {
+        if (!platformWaitForWriter(s->handle, &ctx->haltPending)) return -1;
+        s->awaitingWriter = false;
+    }
+    return isStandardInput(s) ? platformReadInput(to, n, &ctx->haltPending)
+                              : platformReadFile(s->handle, to, n, &ctx->haltPending);
+}
+
 // One byte from a device or pipe: 1, 0 at the end of data, -1 on failure.
-int readByte(StreamRecord *s, unsigned char *c) {
+int readByte(InvocationContext *ctx, StreamRecord *s, unsigned char *c) {
     if (s->pendingByte >= 0) {
         *c = (unsigned char)s->pendingByte;
         s->pendingByte = -1;
         return 1;
     }
-    long got = s->handle == 0 ? platformReadInput(c, 1) : platformReadFile(s->handle, c, 1);
+    long got = readTransient(ctx, s, c, 1);
     return got < 0 ? -1 : (int)got;
 }
 
@@ -170,7 +188,7 @@ StringRef readFileLine(InvocationContext *ctx, StreamRecord *s, int *code) {
 }
 
 StringRef readTransientLine(InvocationContext *ctx, StreamRecord *s, int *code) {
-    if (s->handle == 0) platformFlushOutput();
+    if (isStandardInput(s)) platformFlushOutput();
     Collector c = {nullptr, 0, 0};
     char chunk[128];
     size_t used = 0;
@@ -179,7 +197,8 @@ StringRef readTransientLine(InvocationContext *ctx, StreamRecord *s, int *code) 
     bool partner = false;  // this byte is the second of a character
     for (;;) {
         unsigned char b;
-        int r = readByte(s, &b);
+        int r = readByte(ctx, s, &b);
+        if (r < 0 && interrupted(r)) break;
         if (r < 0) {
             setStreamState(s, STREAM_ERROR, lastError());
             *code = s->errorCode;
@@ -202,8 +221,8 @@ StringRef readTransientLine(InvocationContext *ctx, StreamRecord *s, int *code) 
             // is kept for the next read.
             unsigned char next;
             setStreamState(s, STREAM_READY, 0);
-            int r2 = readByte(s, &next);
-            if (r2 < 0) setStreamState(s, STREAM_ERROR, lastError());
+            int r2 = readByte(ctx, s, &next);
+            if (r2 < 0 && !interrupted(r2)) setStreamState(s, STREAM_ERROR, lastError());
             else if (r2 == 1 && next != '\n') s->pendingByte = next;
             break;
         } else if (b == EOF_CHARACTER) {
@@ -220,17 +239,61 @@ StringRef readTransientLine(InvocationContext *ctx, StreamRecord *s, int *code) 
     return finish(ctx, c, chunk, used);
 }
 
-size_t writeRaw(StreamRecord *s, const char *text, size_t n, int *code) {
+// Write at the handle's position; bytes not written.
+size_t writeRaw(InvocationContext *ctx, StreamRecord *s, const char *text, size_t n, int *code) {
     long w;
-    if (s->handle == 1) w = platformWriteOutput(text, n) ? (long)n : -1;
-    else if (s->handle == 2) w = platformWriteError(text, n) ? (long)n : -1;
-    else w = platformWriteFile(s->handle, text, n);
+    errno = 0;
+    if (s->predefined && s->handle == PLATFORM_STDOUT)
+        w = platformWriteOutput(text, n, ctx ? &ctx->haltPending : nullptr) ? (long)n : -1;
+    else if (s->predefined && s->handle == PLATFORM_STDERR) w = platformWriteError(text, n) ? (long)n : -1;
+    else w = platformWriteFile(s->handle, text, n, ctx ? &ctx->haltPending : nullptr);
     if (w < 0 || (size_t)w < n) {
-        setStreamState(s, STREAM_ERROR, w < 0 ? lastError() : ENOSPC);
+        setStreamState(s, STREAM_ERROR, lastError());
         *code = s->errorCode;
         return w < 0 ? n : n - (size_t)w;
     }
     return 0;
+}
+
+// Whether disk space is reserved for output at [at, at + n). Reservations
+// start at 4 KiB and double up to a buffer's worth, so that a small file
+// does not hold much more than its blocks (some file systems keep space
+// reserved past the end until the file is truncated); when that much cannot
+// be had, just n bytes.
+bool spaceReserved(StreamRecord *s, int64_t at, size_t n) {
+    if (at >= s->reservedStart && at + (int64_t)n <= s->reservedEnd) return true;
+    if (s->noReservation) return false;
+    int64_t length = 2 * (s->reservedEnd - s->reservedStart);
+    if (length < 4096) length = 4096;
+    if (length > (int64_t)STREAM_BUFFER_BYTES) length = STREAM_BUFFER_BYTES;
+    if (length < (int64_t)n) length = (int64_t)n;
+    bool ok = platformReserveFileSpace(s->handle, at, length);
+    if (!ok && (errno == EOPNOTSUPP || errno == ENOSYS || errno == ENODEV)) {
+        s->noReservation = true;
+        return false;
+    }
+    if (!ok) {
+        length = (int64_t)n;
+        ok = platformReserveFileSpace(s->handle, at, length);
+    }
+    if (!ok) return false;
+    s->reservedStart = at;
+    s->reservedEnd = at + length;
+    if (s->reservedEnd > s->reservedLimit) s->reservedLimit = s->reservedEnd;
+    return true;
+}
+
+// Write through: the buffer first, then n bytes at the stream's position.
+size_t writeThrough(InvocationContext *ctx, StreamRecord *s, const char *text, size_t n, int *code) {
+    if (!flushStreamBuffer(s)) { *code = s->errorCode; return n; }
+    if (platformSeekFile(s->handle, s->position, 0) < 0) {
+        setStreamState(s, STREAM_ERROR, lastError());
+        *code = s->errorCode;
+        return n;
+    }
+    size_t left = writeRaw(ctx, s, text, n, code);
+    s->position += (int64_t)(n - left);
+    return left;
 }
 
 // Append output for a file at the stream's position through the buffer.
@@ -244,18 +307,9 @@ size_t writeFileBytes(InvocationContext *ctx, StreamRecord *s, const char *text,
         s->bufferStart = s->position;
         s->bufferDirty = true;
     }
+    if (n >= STREAM_BUFFER_BYTES || !spaceReserved(s, s->position, n)) return writeThrough(ctx, s, text, n, code);
     if (s->bufferLength + n > STREAM_BUFFER_BYTES) {
         if (!flushStreamBuffer(s)) { *code = s->errorCode; return n; }
-        if (n >= STREAM_BUFFER_BYTES) {
-            if (platformSeekFile(s->handle, s->position, 0) < 0) {
-                setStreamState(s, STREAM_ERROR, lastError());
-                *code = s->errorCode;
-                return n;
-            }
-            size_t left = writeRaw(s, text, n, code);
-            s->position += (int64_t)(n - left);
-            return left;
-        }
         s->bufferStart = s->position;
         s->bufferDirty = true;
     }
@@ -278,7 +332,7 @@ bool flushStreamBuffer(StreamRecord *s) {
         return false;
     }
     int code = 0;
-    writeRaw(s, s->buffer, n, &code);
+    writeRaw(nullptr, s, s->buffer, n, &code);
     return code == 0;
 }
 
@@ -306,18 +360,18 @@ StringRef readStreamChars(InvocationContext *ctx, StreamRecord *s, size_t count,
             s->position += (int64_t)take;
         }
     } else {
-        if (s->handle == 0) platformFlushOutput();
+        if (isStandardInput(s)) platformFlushOutput();
         if (s->pendingByte >= 0) {
             out[got++] = (char)s->pendingByte;
             s->pendingByte = -1;
         }
         // Standard input that is not a terminal is read until the count is
         // complete or the input ends.
-        bool keepReading = s->handle == 0 && !platformIsTerminal(0);
+        bool keepReading = isStandardInput(s) && !platformIsTerminal(PLATFORM_STDIN);
         do {
             if (got == count) break;
-            long n = s->handle == 0 ? platformReadInput(out + got, count - got)
-                                    : platformReadFile(s->handle, out + got, count - got);
+            long n = readTransient(ctx, s, out + got, count - got);
+            if (interrupted(n)) { r.block->dataEnd = r.start + got; return r; }
             if (n < 0) { failed = true; break; }
             if (n == 0) break;
             got += (size_t)n;
@@ -339,13 +393,19 @@ StringRef readStreamChars(InvocationContext *ctx, StreamRecord *s, size_t count,
 size_t writeStream(InvocationContext *ctx, StreamRecord *s, const char *text, size_t n, bool addLineEnd,
                    int *code) {
     *code = 0;
+    if (!s->writable) {
+        // Opened for reading only: refused at once.
+        setStreamState(s, STREAM_ERROR, EBADF);
+        *code = EBADF;
+        return n + (addLineEnd ? 1 : 0);
+    }
     if (s->transient) {
         if (n) {
-            size_t left = writeRaw(s, text, n, code);
+            size_t left = writeRaw(ctx, s, text, n, code);
             if (left) return left;
         }
         if (addLineEnd) {
-            size_t left = writeRaw(s, "\n", 1, code);
+            size_t left = writeRaw(ctx, s, "\n", 1, code);
             if (left) return left;
         }
     } else {
@@ -362,9 +422,38 @@ size_t writeStream(InvocationContext *ctx, StreamRecord *s, const char *text, si
     return 0;
 }
 
-bool streamHasLine(InvocationContext *ctx, StreamRecord *s, int *code) {
+bool transientHasData(InvocationContext *ctx, StreamRecord *s) {
+    unsigned char c;
+    int r = readByte(ctx, s, &c);
+    if (r == 0) setStreamState(s, STREAM_NOTREADY, -1);
+    if (r != 1) return false;
+    s->pendingByte = c;
+    return true;
+}
+
+int64_t streamCharsLeft(InvocationContext *ctx, StreamRecord *s, int *code) {
     *code = 0;
-    if (s->position >= s->size) return false;
+    if (s->position < s->size) return s->size - s->position;
+    // The size taken at the open says nothing is left: ask again, then read.
+    if (s->bufferDirty && !flushStreamBuffer(s)) {
+        *code = s->errorCode;
+        return 0;
+    }
+    PlatformFileInfo info;
+    int64_t size = platformFileInfo(s->handle, &info) ? info.fullSize : s->size;
+    if (s->position < size) return size - s->position;
+    const char *p;
+    long n = available(ctx, s, &p);
+    if (n < 0) {
+        *code = s->errorCode;
+        return 0;
+    }
+    return n;
+}
+
+bool streamHasLine(InvocationContext *ctx, StreamRecord *s, int *code) {
+    int64_t left = streamCharsLeft(ctx, s, code);
+    if (left <= 0) return false;
     const char *p;
     long n = available(ctx, s, &p);
     if (n < 0) {
@@ -373,7 +462,7 @@ bool streamHasLine(InvocationContext *ctx, StreamRecord *s, int *code) {
     }
     if (n == 0) return false;
     // Only a final end-of-file byte left: no more lines.
-    if (s->position == s->size - 1 && (unsigned char)*p == EOF_CHARACTER) return false;
+    if (left == 1 && (unsigned char)*p == EOF_CHARACTER) return false;
     return true;
 }
 

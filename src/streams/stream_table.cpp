@@ -1,5 +1,7 @@
 // The stream table: finding, opening, positioning and closing streams.
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "context/context.h"
@@ -177,6 +179,7 @@ void predefine(InvocationContext *ctx, const char *name, int handle, int64_t siz
     s->size = size;
     s->transient = 1;
     s->predefined = true;
+    s->writable = true;
     pushFront(ctx, s);
     indexAdd(ctx, s);
     if (handle == 0) ctx->streamIndex->standardInput = s;
@@ -289,9 +292,14 @@ StreamRecord *openStream(InvocationContext *ctx, StringRef name, int mode, bool 
     s->position = 0;
     s->size = 0;
     s->readWrite = mode == STREAM_MODE_READ_WRITE;
+    s->writable = mode != STREAM_MODE_READ;
+    s->unseenFailure = 0;
+    s->noReservation = false;
+    s->reservedStart = s->reservedEnd = s->reservedLimit = 0;
     s->bufferLength = 0;
     s->bufferDirty = false;
     s->pendingByte = -1;
+    s->awaitingWriter = mode == STREAM_MODE_READ && platformIsFifo(path);
     if (platformHandleType(handle) != HANDLE_FILE) {
         s->size = 1;
         s->transient = 1;
@@ -344,14 +352,16 @@ int64_t positionStream(InvocationContext *ctx, StreamRecord *s, int64_t n, int m
 void closeStream(InvocationContext *ctx, StreamRecord *s, int *code) {
     *code = 0;
     if (s->predefined) {
-        if (s->handle == 1) platformFlushOutput();
+        if (s->handle == PLATFORM_STDOUT) platformFlushOutput();
         setStreamState(s, STREAM_READY, 0);
         return;
     }
     bool flushed = flushStreamBuffer(s);
+    if (flushed && s->reservedLimit) platformReleaseFileSpace(s->handle, s->reservedLimit);
     if (!flushed || !platformCloseFile(s->handle)) {
         if (flushed) setStreamState(s, STREAM_ERROR, errno ? errno : EIO);
         *code = s->errorCode;
+        s->unseenFailure = 0;  // the caller reports it
         return;
     }
     unlink(ctx, s);
@@ -361,8 +371,27 @@ void closeStream(InvocationContext *ctx, StreamRecord *s, int *code) {
 
 void flushAllStreams(InvocationContext *ctx) {
     if (!ctx->streamsReady) return;
-    for (StreamRecord *s = ctx->streams; s; s = s->next) flushStreamBuffer(s);
+    for (StreamRecord *s = ctx->streams; s; s = s->next)
+        if (!flushStreamBuffer(s) && !s->unseenFailure) s->unseenFailure = s->errorCode;
 }
+
+namespace {
+
+std::atomic<int32_t> lostStreams{0};
+
+// "nrexx: error writing NAME: reason" on standard error.
+void reportLostOutput(const StreamRecord *s) {
+    char text[STREAM_BUFFER_NAME + 160];
+    int n = std::snprintf(text, sizeof text, "nrexx: error writing %.*s: %s\n", s->fullNameLength,
+                          s->fullName.start, std::strerror(s->errorCode > 0 ? s->errorCode : EIO));
+    if (n > (int)sizeof text - 1) n = (int)sizeof text - 1;
+    if (n > 0) platformWriteError(text, (size_t)n);
+    lostStreams.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int32_t streamsLostCount() { return lostStreams.load(std::memory_order_relaxed); }
 
 void closeAllStreams(InvocationContext *ctx) {
     if (!ctx->streamsReady) return;
@@ -370,8 +399,14 @@ void closeAllStreams(InvocationContext *ctx) {
     while (s) {
         StreamRecord *next = s->next;
         if (!s->predefined) {
-            flushStreamBuffer(s);
-            platformCloseFile(s->handle);
+            bool written = flushStreamBuffer(s) && !s->unseenFailure;
+            if (!written && s->unseenFailure) s->errorCode = s->unseenFailure;
+            if (s->reservedLimit) platformReleaseFileSpace(s->handle, s->reservedLimit);
+            if (!platformCloseFile(s->handle) && written && s->writable && errno != EBADF) {
+                setStreamState(s, STREAM_ERROR, errno ? errno : EIO);
+                written = false;
+            }
+            if (!written) reportLostOutput(s);
         }
         releaseRecord(ctx, s);
         s = next;
@@ -384,6 +419,16 @@ void closeAllStreams(InvocationContext *ctx) {
 }
 
 StreamRecord *openForInput(InvocationContext *ctx, StringRef name, int *code) {
+    // A FIFO opened for reading and writing would hold its own write end and
+    // never see the end of the data.
+    char path[STREAM_NAME_LIMIT];
+    size_t n = name.length();
+    if (n && n < sizeof path) {
+        std::memcpy(path, name.start, n);
+        path[n] = 0;
+        if (path[n - 1] == ':') path[n - 1] = 0;
+        if (platformIsFifo(path)) return openStream(ctx, name, STREAM_MODE_READ, false, code);
+    }
     StreamRecord *s = openStream(ctx, name, STREAM_MODE_READ_WRITE, false, code);
     if (!s || *code) s = openStream(ctx, name, STREAM_MODE_READ, false, code);
     return s;

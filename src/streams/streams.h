@@ -8,8 +8,19 @@
 // Files are read and written through a buffer per stream, so a line read or
 // LINES() on buffered data costs no system call. `position` is the logical
 // offset the program sees; buffered output is written out before any read,
-// positioning or close of the stream, before commands and host calls
-// (flushAllStreams), and when the invocation ends.
+// positioning, state query or close of the stream, before commands and host
+// calls (flushAllStreams), and when the invocation ends.
+//
+// A write never answers success for bytes that may be lost: output is taken
+// into the buffer only where disk space for it has been reserved
+// (platformReserveFileSpace), so that writing it out later cannot fail for
+// want of space. Where no space can be reserved (a full disk, a quota, a file
+// size limit, a file system that cannot reserve) the stream writes through:
+// the buffer is written out and the call's own bytes are written at once, and
+// the call answers for them. Devices, pipes and the standard streams are
+// always written through. A failure in writing out the buffer later (an I/O
+// error) is reported to the program at its next use of the stream or state
+// query, or, if it never looks, on standard error when the invocation ends.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +57,12 @@ struct StreamRecord {
     uint32_t bufferLength;
     bool bufferDirty;
     bool readWrite;           // opened for reading and writing
+    bool writable;            // not opened for reading only
+    int unseenFailure;        // code of a write-out failure the program has not been shown, or 0
+    bool noReservation;       // the file system cannot reserve space
+    bool awaitingWriter;      // a FIFO opened for reading: no writer seen yet
+    int64_t reservedStart, reservedEnd; // file range with space reserved for output
+    int64_t reservedLimit;    // end of the furthest reservation (given back at close)
     int pendingByte;          // devices and pipes: a byte read ahead after CR, or -1
     bool predefined;          // STDIN, STDOUT, STDERR, QUEUE:
     uint32_t givenHash, fullHash;       // hashes of the names (letters folded)
@@ -83,7 +100,12 @@ int resolveStreamName(InvocationContext *ctx, StringRef name, char *buf, size_t 
 StreamRecord *openStream(InvocationContext *ctx, StringRef name, int mode, bool createAllowed, int *code);
 int64_t positionStream(InvocationContext *ctx, StreamRecord *s, int64_t offset, int method, int *code);
 void closeStream(InvocationContext *ctx, StreamRecord *s, int *code);
+// Close every stream; buffered output that cannot be written is reported on
+// standard error with the stream's name, and counted (streamsLostCount).
 void closeAllStreams(InvocationContext *ctx);
+// Streams whose output could not be written when they were closed at the end
+// of an invocation, in this process.
+int32_t streamsLostCount();
 // Write out the buffered output of every stream (before commands and host calls).
 void flushAllStreams(InvocationContext *ctx);
 
@@ -98,6 +120,15 @@ void setStreamState(StreamRecord *s, int state, int errorCode);
 StreamRecord *openForOutput(InvocationContext *ctx, StringRef name, bool positionGiven, int *code);
 // Implicit open for input (LINEIN, CHARIN, LINES, CHARS).
 StreamRecord *openForInput(InvocationContext *ctx, StringRef name, int *code);
+
+// Bytes known to remain in a file stream from its position: the file's
+// size now, or, when the system reports no more (files of /proc, a file
+// still growing), the bytes a read finds.
+int64_t streamCharsLeft(InvocationContext *ctx, StreamRecord *s, int *code);
+
+// Whether a FIFO, pipe or device has data: a byte is read ahead, waiting
+// for it (a break ends the wait: false).
+bool transientHasData(InvocationContext *ctx, StreamRecord *s);
 
 // Whether a file stream has at least one more line to read.
 bool streamHasLine(InvocationContext *ctx, StreamRecord *s, int *code);

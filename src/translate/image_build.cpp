@@ -2,7 +2,9 @@
 // hashed de-duplication, the label chain, the reference chain and its
 // resolution, and the finishing into the final blocks.
 #include "translate/image.h"
+#include <cstdio>
 #include "context/context.h"
+#include "platform/output.h"
 #include "builtins/table.h"
 #include "errors/raise.h"
 #include "host/system_functions.h"
@@ -272,7 +274,15 @@ void imageBuildDiscard(InvocationContext *ctx, ImageBuilder *b) {
 // each time (so that a long program is copied only a few times), up to 256
 // blocks.
 void growTokensImage(InvocationContext *ctx, ImageBuilder *b) {
-    if (b->blockCount >= (int32_t)TOKENS_MAX_BLOCKS) buildFailed(ctx, b, 5);
+    if (b->blockCount >= (int32_t)TOKENS_MAX_BLOCKS) {
+        // Error 5 says only "not enough memory": name the limit that was hit.
+        char note[160];
+        int n = std::snprintf(note, sizeof note,
+                              "nrexx: the translated program exceeds its size limit of %u bytes (%u blocks of %u)\n",
+                              TOKENS_MAX_BLOCKS * TOKENS_BLOCK_BYTES, TOKENS_MAX_BLOCKS, TOKENS_BLOCK_BYTES);
+        if (n > 0) platformWriteError(note, (size_t)n);
+        buildFailed(ctx, b, 5);
+    }
     int32_t blocks = b->blockCount * 2;
     if (blocks > (int32_t)TOKENS_MAX_BLOCKS) blocks = (int32_t)TOKENS_MAX_BLOCKS;
     size_t oldBytes = (size_t)b->blockCount * TOKENS_BLOCK_BYTES;
