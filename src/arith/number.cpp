@@ -7,7 +7,7 @@
 
 // ---- Work area -----------------------------------------------------------------
 
-static size_t bufferBytes(int32_t precision) { return 2 * (size_t)precision + 32; }
+static size_t bufferBytes(int32_t precision) { return workBufferBytes(precision); }
 
 ArithWork *arithWork(InvocationContext *ctx, int32_t precision) {
     ArithWork *w = (ArithWork *)ctx->workBuffers;
@@ -50,6 +50,24 @@ void setNumericDigits(InvocationContext *ctx, int32_t n) {
 
 static inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Copy digits eight at a time while all eight are digits and kept: answers
+// how many were copied (a multiple of eight).
+static inline int64_t copyDigitRun(const char *p, const char *e, int64_t room, uint8_t *out) {
+    int64_t copied = 0;
+    while (e - p >= 8 && room - copied >= 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, p, 8);
+        if ((chunk & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL ||
+            ((chunk + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL)
+            break;
+        chunk -= 0x3030303030303030ULL;
+        std::memcpy(out + copied, &chunk, 8);
+        copied += 8;
+        p += 8;
+    }
+    return copied;
+}
+
 int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand *out, uint8_t *buf) {
     while (p < e && *p == ' ') p++;
     if (p == e) return 41;
@@ -69,6 +87,11 @@ int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand 
         p++;
         sawDigit = true;
     }
+    if (int64_t run = copyDigitRun(p, e, keep - n, buf + n)) {
+        sawDigit = true;
+        n += run;
+        p += run;
+    }
     while (p < e && isDigit(*p)) {
         sawDigit = true;
         if (n < keep) buf[n++] = (uint8_t)(*p - '0');
@@ -83,6 +106,12 @@ int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand 
                 sawDigit = true;
                 exponent--;
             }
+        if (int64_t run = copyDigitRun(p, e, keep - n, buf + n)) {
+            sawDigit = true;
+            n += run;
+            p += run;
+            exponent -= run;
+        }
         while (p < e && isDigit(*p)) {
             sawDigit = true;
             if (n < keep) {
