@@ -131,15 +131,22 @@ void addCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, int
     int32_t cut = length > p + 1 ? length - (p + 1) : 0;
     uint8_t *x = w->buf[WB_ALIGN_A];
     uint8_t *y = w->buf[WB_ALIGN_B];
+    // Only the positions that stay are written.
+    const int32_t kept = length - cut;
     auto layout = [&](const DecimalOperand *op, int64_t aligned, uint8_t *dst) {
-        int32_t lead = length - (int32_t)aligned;
+        const int32_t lead = length - (int32_t)aligned;
+        if (lead >= kept) {
+            std::memset(dst, 0, (size_t)kept);
+            return;
+        }
         std::memset(dst, 0, (size_t)lead);
-        std::memcpy(dst + lead, op->digits, (size_t)op->digitCount);
-        std::memset(dst + lead + op->digitCount, 0, (size_t)(aligned - op->digitCount));
+        const int32_t count = op->digitCount < kept - lead ? op->digitCount : kept - lead;
+        std::memcpy(dst + lead, op->digits, (size_t)count);
+        std::memset(dst + lead + count, 0, (size_t)(kept - lead - count));
     };
     layout(big, alignedBig, x);
     layout(small, alignedSmall, y);
-    length -= cut;
+    length = kept;
     exponent += cut;
     // Raw result in r[1..length], r[0] receives the final carry.
     uint8_t *r = w->buf[WB_RESULT];
@@ -268,6 +275,85 @@ static int32_t limbDigits(const uint32_t *x, int32_t count) {
 //   ARITH_REMAINDER: as ARITH_INTDIVIDE; the remainder's digits are those of
 //     the integer remainder followed by the digits of a cut off, at the
 //     smaller of the two exponents, with a's sign.
+// Powers of ten up to 10^19.
+static const uint64_t tenTo[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+                                   100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+                                   1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+                                   1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
+                                   1000000000000000000ULL, 10000000000000000000ULL};
+
+// The value of the g <= 19 digits d[0..g).
+static inline uint64_t groupValue(const uint8_t *d, int32_t g) {
+    uint64_t v = 0;
+    int32_t i = 0;
+    for (; i + 8 <= g; i += 8) v = v * 100000000u + eightDigits(d + i);
+    for (; i < g; i++) v = v * 10 + d[i];
+    return v;
+}
+
+// v < 10^g written as the g digits d[0..g).
+static inline void writeGroup(uint64_t v, uint8_t *d, int32_t g) {
+    while (g >= LIMB_DIGITS) {
+        g -= LIMB_DIGITS;
+        nineDigits((uint32_t)(v % LIMB_BASE), d + g);
+        v /= LIMB_BASE;
+    }
+    while (g > 0) {
+        d[--g] = (uint8_t)(v % 10);
+        v /= 10;
+    }
+}
+
+// Division by a divisor d of nb <= 9 digits, streamed: the dividend
+// (a[0..na) followed by zeros, lengthN digits in all) is read from the front
+// in groups of 19 - nb digits, so that the remainder carried in front of a
+// group keeps it below 10^19; each group is divided by one machine division
+// and its quotient digits written at once into q[0..lengthN) (leading zeros
+// included). Answers the remainder.
+//
+// A group is divided by multiplying with the reciprocal floor((2^64 - 1) / d):
+// for a dividend below 2^64 that gives the quotient or one less, and one
+// comparison with the remainder settles it (quicker than a division
+// instruction, whose latency the remainder chain would wait on).
+static inline uint64_t divideGroup(uint64_t cur, uint64_t d, uint64_t reciprocal, uint64_t *rem) {
+    uint64_t quotient = (uint64_t)(((unsigned __int128)cur * reciprocal) >> 64);
+    uint64_t r = cur - quotient * d;
+    if (r >= d) {
+        r -= d;
+        quotient++;
+    }
+    *rem = r;
+    return quotient;
+}
+
+static uint64_t shortDivide(const uint8_t *a, int32_t na, int64_t lengthN, uint64_t d, int32_t nb, uint8_t *q) {
+    const int32_t g = 19 - nb;
+    const uint64_t reciprocal = ~0ULL / d;
+    const uint64_t scale = tenTo[g];
+    const int64_t fromA = lengthN < na ? lengthN : na;
+    uint64_t rem = 0;
+    int64_t pos = 0;
+    for (; pos + g <= fromA; pos += g) {
+        const uint64_t group = divideGroup(rem * scale + groupValue(a + pos, g), d, reciprocal, &rem);
+        writeGroup(group, q + pos, g);
+    }
+    while (pos < lengthN) {
+        if (rem == 0 && pos >= fromA) {
+            // Only zeros are left to divide.
+            std::memset(q + pos, 0, (size_t)(lengthN - pos));
+            break;
+        }
+        const int32_t take = lengthN - pos < g ? (int32_t)(lengthN - pos) : g;
+        uint64_t v = 0;
+        if (pos < fromA)
+            for (int32_t i = 0; i < take; i++) v = v * 10 + (pos + i < fromA ? a[pos + i] : 0);
+        const uint64_t group = divideGroup(rem * tenTo[take] + v, d, reciprocal, &rem);
+        writeGroup(group, q + pos, take);
+        pos += take;
+    }
+    return rem;
+}
+
 int divideCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, int32_t p, int32_t mode,
                DecimalOperand *out) {
     const int32_t na = a->digitCount, nb = b->digitCount;
@@ -293,29 +379,67 @@ int divideCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, i
         }
         return 0;
     }
-    // Dividend, divisor, quotient and remainder limbs, then scratch.
-    const int32_t ln = limbsFor(lengthN), ld = limbsFor(nb), lq = ln - ld + 1;
-    const size_t words = ((size_t)ln + ld + lq + ld + 1) / 2 + 1;
-    if (words + limbDivideScratch(ln, ld) > columnWords(w)) return 5;
-    uint32_t *N = (uint32_t *)w->columns;
-    uint32_t *D = N + ln;
-    uint32_t *q = D + ld;
-    uint32_t *r = q + lq;
-    if (k >= 0) limbsFromDigits(a->digits, na, (int32_t)k, N);
-    else limbsFromDigits(a->digits, (int32_t)lengthN, 0, N);
-    limbsFromDigits(b->digits, nb, 0, D);
-    limbDivide(N, ln, D, ld, q, r, w->columns + words);
-    const int32_t qDigits = limbDigits(q, lq);
+    // The quotient's digits (no leading zero; none for zero), whether the
+    // division came out exact, and for a remainder its digits in W.
+    const uint8_t *quotient;
+    int32_t qDigits, rDigits = 0;
+    bool exact;
+    if (nb <= LIMB_DIGITS) {
+        uint32_t divisor = 0;
+        for (int32_t i = 0; i < nb; i++) divisor = divisor * 10 + b->digits[i];
+        const uint64_t rem = shortDivide(a->digits, na, lengthN, divisor, nb, Q);
+        int32_t lead = 0;
+        while (lead < lengthN && Q[lead] == 0) lead++;
+        quotient = Q + lead;
+        qDigits = (int32_t)(lengthN - lead);
+        exact = rem == 0;
+        if (mode == ARITH_REMAINDER && rem) {
+            rDigits = decimalDigits(rem);
+            uint64_t v = rem;
+            for (int32_t i = rDigits - 1; i >= 0; i--) {
+                W[i] = (uint8_t)(v % 10);
+                v /= 10;
+            }
+        }
+    } else {
+        // Dividend, divisor, quotient and remainder limbs, then scratch.
+        const int32_t ln = limbsFor(lengthN), ld = limbsFor(nb), lq = ln - ld + 1;
+        const size_t words = ((size_t)ln + ld + lq + ld + 1) / 2 + 1;
+        if (words + limbDivideScratch(ln, ld) > columnWords(w)) return 5;
+        uint32_t *N = (uint32_t *)w->columns;
+        uint32_t *D = N + ln;
+        uint32_t *q = D + ld;
+        uint32_t *r = q + lq;
+        if (k >= 0) limbsFromDigits(a->digits, na, (int32_t)k, N);
+        else limbsFromDigits(a->digits, (int32_t)lengthN, 0, N);
+        limbsFromDigits(b->digits, nb, 0, D);
+        limbDivide(N, ln, D, ld, q, r, w->columns + words);
+        qDigits = limbDigits(q, lq);
+        limbsToDigits(q, lq, Q, qDigits);
+        quotient = Q;
+        const int32_t remainderDigits = limbDigits(r, ld);
+        exact = remainderDigits == 0;
+        if (mode == ARITH_REMAINDER) {
+            rDigits = remainderDigits;
+            limbsToDigits(r, ld, W, rDigits);
+        }
+    }
     if (mode == ARITH_DIVIDE) {
         int32_t count = qDigits;  // p + 1
-        limbsToDigits(q, lq, Q, count);
         int64_t kept = k;
-        if (limbDigits(r, ld) == 0)
-            while (kept > 0 && count > 1 && Q[count - 1] == 0) {
+        if (exact) {
+            // Eight zeros at a time, then one by one.
+            static const uint8_t zeros[8] = {};
+            while (kept >= 8 && count > 8 && std::memcmp(quotient + count - 8, zeros, 8) == 0) {
+                count -= 8;
+                kept -= 8;
+            }
+            while (kept > 0 && count > 1 && quotient[count - 1] == 0) {
                 count--;
                 kept--;
             }
-        out->digits = Q;
+        }
+        out->digits = (uint8_t *)quotient;
         out->digitCount = count;
         out->sign = a->sign * b->sign;
         out->exponent = a->exponent - b->exponent - kept;
@@ -327,15 +451,12 @@ int divideCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, i
             setZero(out, Q);
             return 0;
         }
-        limbsToDigits(q, lq, Q, qDigits);
-        out->digits = Q;
+        out->digits = (uint8_t *)quotient;
         out->digitCount = qDigits;
         out->sign = a->sign * b->sign;
         out->exponent = 0;
         return 0;
     }
-    const int32_t rDigits = limbDigits(r, ld);
-    limbsToDigits(r, ld, W, rDigits);
     int32_t length = rDigits;
     if (k < 0) {
         std::memcpy(W + length, a->digits + lengthN, (size_t)(na - lengthN));

@@ -8,8 +8,6 @@
 namespace {
 
 constexpr uint64_t B = LIMB_BASE;
-constexpr uint32_t powers10[10] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u,
-                                   1000000000u};
 
 // Below this many limbs a product is computed by the schoolbook method.
 constexpr int32_t KARATSUBA_LIMBS = 40;
@@ -165,36 +163,17 @@ int32_t limbsFromDigits(const uint8_t *d, int32_t n, int32_t zeros, uint32_t *ou
         const int32_t take = end < LIMB_DIGITS - z ? end : LIMB_DIGITS - z;
         uint32_t v = 0;
         for (int32_t i = end - take; i < end; i++) v = v * 10 + d[i];
-        out[k++] = v * powers10[z];
+        out[k++] = v * limbPowers10[z];
         end -= take;
     }
-    while (end > 0) {
-        const int32_t start = end > LIMB_DIGITS ? end - LIMB_DIGITS : 0;
+    for (; end >= LIMB_DIGITS; end -= LIMB_DIGITS) out[k++] = d[end - 9] * 100000000u + eightDigits(d + end - 8);
+    if (end > 0) {
         uint32_t v = 0;
-        for (int32_t i = start; i < end; i++) v = v * 10 + d[i];
+        for (int32_t i = 0; i < end; i++) v = v * 10 + d[i];
         out[k++] = v;
-        end = start;
     }
     if (k == 0) out[k++] = 0;
     return k;
-}
-
-// The three digit values of each number below 1000, in the first three
-// bytes of a word.
-constexpr auto threeDigitTable = [] {
-    struct Table {
-        uint32_t entry[1000];
-    } t{};
-    for (uint32_t v = 0; v < 1000; v++) t.entry[v] = (v / 100) | ((v / 10 % 10) << 8) | ((v % 10) << 16);
-    return t;
-}();
-
-// The nine digits of v < 10^9 into d[0..9), as three groups of three.
-static inline void nineDigits(uint32_t v, uint8_t *d) {
-    const uint32_t top = v / 1000000u, middle = (v / 1000u) % 1000u, bottom = v % 1000u;
-    std::memcpy(d, &threeDigitTable.entry[top], 4);
-    std::memcpy(d + 3, &threeDigitTable.entry[middle], 4);
-    std::memcpy(d + 6, &threeDigitTable.entry[bottom], 3);
 }
 
 void limbsToDigits(const uint32_t *x, int32_t count, uint8_t *d, int32_t n) {
@@ -251,7 +230,7 @@ void limbMultiply(const uint32_t *x, int32_t nx, const uint32_t *y, int32_t ny, 
     multiplyGeneral(x, nx, y, ny, out, ws, acc);
 }
 
-size_t limbDivideScratch(int32_t nn, int32_t nd) { return (size_t)nn + 2 + (size_t)(nn - nd + 1); }
+size_t limbDivideScratch(int32_t nn, int32_t nd) { return (size_t)nn + 2 + (size_t)(nn - nd + 1) + (size_t)nd; }
 
 void limbDivide(const uint32_t *n, int32_t nn, const uint32_t *d, int32_t nd, uint32_t *q, uint32_t *r,
                 int64_t *scratch) {
@@ -268,17 +247,23 @@ void limbDivide(const uint32_t *n, int32_t nn, const uint32_t *d, int32_t nd, ui
         return;
     }
     // The remainder is kept in signed 64-bit limbs that need not lie in
-    // [0, B): each quotient limb is estimated from the top three limbs
-    // (made exact first) and the top three of the divisor, in floating
-    // point. An estimate can be one off either way; the next limb makes up
-    // for it (quotient limbs may be negative or exceed B for a while), and a
-    // last correction brings the remainder into [0, d).
+    // [0, B), so that subtracting a multiple of the divisor has no carry
+    // chain: each quotient limb is estimated in floating point from the top
+    // three limbs of the window (made exact first) and the top three of the
+    // divisor. The limbs below the three move the estimate by less than
+    // 4 * (nd + 2) / B and the rounding by far less, so an estimate is at
+    // most one off either way; the next limb makes up for it (a window then
+    // lies in (-d, 2d) and quotient limbs in (-B - 1, 2B + 1) for a while),
+    // and a last correction brings the remainder into [0, d). Every limb
+    // stays below 4 * B * (nd + 2) in magnitude, far inside 64 bits.
     int64_t *rem = scratch;          // nn + 2 limbs
-    int64_t *quo = scratch + nn + 2;  // nq limbs
+    int64_t *quo = scratch + nn + 2;  // nq limbs, then nd scaled divisor limbs
     for (int32_t i = 0; i < nn; i++) rem[i] = n[i];
     rem[nn] = rem[nn + 1] = 0;
+    double *scaled = (double *)(quo + nq);  // d[j] / B
+    for (int32_t j = 0; j < nd; j++) scaled[j] = (double)d[j] * 1e-9;
     const unsigned __int128 top3 = ((unsigned __int128)d[nd - 1] * B + d[nd - 2]) * B + (nd >= 3 ? d[nd - 3] : 0);
-    const double divisorTop = (double)top3;
+    const double perDivisor = 1e9 / (double)top3;
     for (int32_t i = nq - 1; i >= 0; i--) {
         const int32_t t = i + nd;
         // Fold what is left above the window into its top limb, then make
@@ -290,16 +275,20 @@ void limbDivide(const uint32_t *n, int32_t nn, const uint32_t *d, int32_t nd, ui
             rem[j] -= c * (int64_t)B;
             rem[j + 1] += c;
         }
-        const __int128 window = ((__int128)rem[t] * (int64_t)B + rem[t - 1]) * (int64_t)B + rem[t - 2];
-        const double estimate = (double)window * (double)B / divisorTop;
+        const double window = ((double)rem[t] * 1e9 + (double)rem[t - 1]) * 1e9 + (double)rem[t - 2];
+        const double estimate = window * perDivisor;
         int64_t qd = (int64_t)estimate;
         if ((double)qd > estimate) qd--;  // floor for negative estimates
         quo[i] = qd;
         if (qd) {
+            // qd * d[j] is split near its limb boundary: the upper part
+            // comes from a floating-point product (within one of the exact
+            // one), the lower part is what is left, exactly.
             int64_t *w = rem + i;
+            const double qScaled = (double)qd;
             for (int32_t j = 0; j < nd; j++) {
                 const int64_t p = qd * (int64_t)d[j];
-                const int64_t hi = p / (int64_t)B;
+                const int64_t hi = (int64_t)(qScaled * scaled[j]);
                 w[j] -= p - hi * (int64_t)B;
                 w[j + 1] -= hi;
             }

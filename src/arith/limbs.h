@@ -8,9 +8,44 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr uint32_t LIMB_BASE = 1000000000u;
 constexpr int32_t LIMB_DIGITS = 9;
+
+inline constexpr uint32_t limbPowers10[10] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u,
+                                              100000000u, 1000000000u};
+
+// The value of the eight digits d[0..8): neighbours are paired in the
+// bytes of a word, then the four pairs are weighted and summed by two
+// multiplications.
+inline uint32_t eightDigits(const uint8_t *d) {
+    uint64_t chunk;
+    std::memcpy(&chunk, d, 8);
+    chunk = chunk * 10 + (chunk >> 8);
+    chunk = (((chunk & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+             (((chunk >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+            32;
+    return (uint32_t)chunk;
+}
+
+// The three digit values of each number below 1000, in the first three
+// bytes of a word.
+inline constexpr auto threeDigitTable = [] {
+    struct Table {
+        uint32_t entry[1000];
+    } t{};
+    for (uint32_t v = 0; v < 1000; v++) t.entry[v] = (v / 100) | ((v / 10 % 10) << 8) | ((v % 10) << 16);
+    return t;
+}();
+
+// The nine digits of v < 10^9 into d[0..9), as three groups of three.
+inline void nineDigits(uint32_t v, uint8_t *d) {
+    const uint32_t top = v / 1000000u, middle = (v / 1000u) % 1000u, bottom = v % 1000u;
+    std::memcpy(d, &threeDigitTable.entry[top], 4);
+    std::memcpy(d + 3, &threeDigitTable.entry[middle], 4);
+    std::memcpy(d + 6, &threeDigitTable.entry[bottom], 3);
+}
 
 inline int32_t limbsFor(int64_t digits) { return (int32_t)((digits + LIMB_DIGITS - 1) / LIMB_DIGITS); }
 

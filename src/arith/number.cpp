@@ -100,12 +100,25 @@ int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand 
     }
     if (p < e && *p == '.') {
         p++;
-        if (n == 0)
+        if (n == 0) {
+            // Leading zeros of a small fraction, 32 and eight at a time first.
+            static const char zeros[] = "00000000000000000000000000000000";
+            while (e - p >= 32 && std::memcmp(p, zeros, 32) == 0) {
+                p += 32;
+                sawDigit = true;
+                exponent -= 32;
+            }
+            while (e - p >= 8 && std::memcmp(p, zeros, 8) == 0) {
+                p += 8;
+                sawDigit = true;
+                exponent -= 8;
+            }
             while (p < e && *p == '0') {
                 p++;
                 sawDigit = true;
                 exponent--;
             }
+        }
         if (int64_t run = copyDigitRun(p, e, keep - n, buf + n)) {
             sawDigit = true;
             n += run;
