@@ -282,22 +282,35 @@ static const uint64_t tenTo[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 10000
                                    1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
                                    1000000000000000000ULL, 10000000000000000000ULL};
 
-// The value of the g <= 19 digits d[0..g).
+// The value of the 10 <= g <= 18 digits d[0..g): whole words of eight
+// digits, then the last g % 8 as the end of a word read from d + g - 8 with
+// the bytes before them cleared.
 static inline uint64_t groupValue(const uint8_t *d, int32_t g) {
-    uint64_t v = 0;
-    int32_t i = 0;
-    for (; i + 8 <= g; i += 8) v = v * 100000000u + eightDigits(d + i);
-    for (; i < g; i++) v = v * 10 + d[i];
+    uint64_t v = eightDigits(d);
+    if (g >= 16) v = v * 100000000u + eightDigits(d + 8);
+    const int32_t rest = g & 7;
+    if (rest) {
+        uint64_t chunk;
+        std::memcpy(&chunk, d + g - 8, 8);
+        v = v * tenTo[rest] + eightDigitsOf(chunk & (~0ULL << (8 * (8 - rest))));
+    }
     return v;
 }
 
-// v < 10^g written as the g digits d[0..g).
+// v < 10^g written as the 10 <= g <= 18 digits d[0..g): two groups of nine
+// into a buffer, whose last g bytes are copied by overlapping words.
 static inline void writeGroup(uint64_t v, uint8_t *d, int32_t g) {
-    while (g >= LIMB_DIGITS) {
-        g -= LIMB_DIGITS;
-        nineDigits((uint32_t)(v % LIMB_BASE), d + g);
-        v /= LIMB_BASE;
-    }
+    uint8_t text[19];
+    nineDigitsInto((uint32_t)(v / LIMB_BASE), text);
+    nineDigitsInto((uint32_t)(v % LIMB_BASE), text + 9);
+    const uint8_t *from = text + 18 - g;
+    std::memcpy(d, from, 8);
+    if (g > 16) std::memcpy(d + 8, from + 8, 8);
+    std::memcpy(d + g - 8, from + g - 8, 8);
+}
+
+// v < 10^g written as the g <= 19 digits d[0..g), one by one.
+static inline void writeDigitsOf(uint64_t v, uint8_t *d, int32_t g) {
     while (g > 0) {
         d[--g] = (uint8_t)(v % 10);
         v /= 10;
@@ -309,7 +322,8 @@ static inline void writeGroup(uint64_t v, uint8_t *d, int32_t g) {
 // in groups of 19 - nb digits, so that the remainder carried in front of a
 // group keeps it below 10^19; each group is divided by one machine division
 // and its quotient digits written at once into q[0..lengthN) (leading zeros
-// included). Answers the remainder.
+// included). Answers the remainder; *zerosFrom is where a tail of quotient
+// digits known to be zero begins (lengthN when there is none).
 //
 // A group is divided by multiplying with the reciprocal floor((2^64 - 1) / d):
 // for a dividend below 2^64 that gives the quotient or one less, and one
@@ -326,13 +340,15 @@ static inline uint64_t divideGroup(uint64_t cur, uint64_t d, uint64_t reciprocal
     return quotient;
 }
 
-static uint64_t shortDivide(const uint8_t *a, int32_t na, int64_t lengthN, uint64_t d, int32_t nb, uint8_t *q) {
+static uint64_t shortDivide(const uint8_t *a, int32_t na, int64_t lengthN, uint64_t d, int32_t nb, uint8_t *q,
+                            int64_t *zerosFrom) {
     const int32_t g = 19 - nb;
     const uint64_t reciprocal = ~0ULL / d;
     const uint64_t scale = tenTo[g];
     const int64_t fromA = lengthN < na ? lengthN : na;
     uint64_t rem = 0;
     int64_t pos = 0;
+    *zerosFrom = lengthN;
     for (; pos + g <= fromA; pos += g) {
         const uint64_t group = divideGroup(rem * scale + groupValue(a + pos, g), d, reciprocal, &rem);
         writeGroup(group, q + pos, g);
@@ -341,6 +357,7 @@ static uint64_t shortDivide(const uint8_t *a, int32_t na, int64_t lengthN, uint6
         if (rem == 0 && pos >= fromA) {
             // Only zeros are left to divide.
             std::memset(q + pos, 0, (size_t)(lengthN - pos));
+            *zerosFrom = pos;
             break;
         }
         const int32_t take = lengthN - pos < g ? (int32_t)(lengthN - pos) : g;
@@ -348,7 +365,8 @@ static uint64_t shortDivide(const uint8_t *a, int32_t na, int64_t lengthN, uint6
         if (pos < fromA)
             for (int32_t i = 0; i < take; i++) v = v * 10 + (pos + i < fromA ? a[pos + i] : 0);
         const uint64_t group = divideGroup(rem * tenTo[take] + v, d, reciprocal, &rem);
-        writeGroup(group, q + pos, take);
+        if (take == g) writeGroup(group, q + pos, g);
+        else writeDigitsOf(group, q + pos, take);
         pos += take;
     }
     return rem;
@@ -383,16 +401,23 @@ int divideCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, i
     // division came out exact, and for a remainder its digits in W.
     const uint8_t *quotient;
     int32_t qDigits, rDigits = 0;
+    int64_t zeroTail = -1;  // trailing zero digits of the quotient when known
     bool exact;
     if (nb <= LIMB_DIGITS) {
         uint32_t divisor = 0;
         for (int32_t i = 0; i < nb; i++) divisor = divisor * 10 + b->digits[i];
-        const uint64_t rem = shortDivide(a->digits, na, lengthN, divisor, nb, Q);
+        int64_t zerosFrom;
+        const uint64_t rem = shortDivide(a->digits, na, lengthN, divisor, nb, Q, &zerosFrom);
         int32_t lead = 0;
         while (lead < lengthN && Q[lead] == 0) lead++;
         quotient = Q + lead;
         qDigits = (int32_t)(lengthN - lead);
         exact = rem == 0;
+        if (exact && zerosFrom > lead) {
+            int64_t end = zerosFrom;
+            while (end > lead && Q[end - 1] == 0) end--;
+            zeroTail = lengthN - end;
+        }
         if (mode == ARITH_REMAINDER && rem) {
             rDigits = decimalDigits(rem);
             uint64_t v = rem;
@@ -428,15 +453,15 @@ int divideCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, i
         int32_t count = qDigits;  // p + 1
         int64_t kept = k;
         if (exact) {
-            // Eight zeros at a time, then one by one.
-            static const uint8_t zeros[8] = {};
-            while (kept >= 8 && count > 8 && std::memcmp(quotient + count - 8, zeros, 8) == 0) {
-                count -= 8;
-                kept -= 8;
+            if (zeroTail < 0) {
+                zeroTail = 0;
+                while (zeroTail < count && quotient[count - 1 - zeroTail] == 0) zeroTail++;
             }
-            while (kept > 0 && count > 1 && quotient[count - 1] == 0) {
-                count--;
-                kept--;
+            int64_t strip = zeroTail < kept ? zeroTail : kept;
+            if (strip > count - 1) strip = count - 1;
+            if (strip > 0) {
+                count -= (int32_t)strip;
+                kept -= strip;
             }
         }
         out->digits = (uint8_t *)quotient;

@@ -16,17 +16,21 @@ constexpr int32_t LIMB_DIGITS = 9;
 inline constexpr uint32_t limbPowers10[10] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u,
                                               100000000u, 1000000000u};
 
-// The value of the eight digits d[0..8): neighbours are paired in the
-// bytes of a word, then the four pairs are weighted and summed by two
-// multiplications.
-inline uint32_t eightDigits(const uint8_t *d) {
-    uint64_t chunk;
-    std::memcpy(&chunk, d, 8);
+// The value of the eight digits d[0..8) (in memory order in the bytes of
+// a word): neighbours are paired in the bytes, then the four pairs are
+// weighted and summed by two multiplications.
+inline uint32_t eightDigitsOf(uint64_t chunk) {
     chunk = chunk * 10 + (chunk >> 8);
     chunk = (((chunk & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
              (((chunk >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
             32;
     return (uint32_t)chunk;
+}
+
+inline uint32_t eightDigits(const uint8_t *d) {
+    uint64_t chunk;
+    std::memcpy(&chunk, d, 8);
+    return eightDigitsOf(chunk);
 }
 
 // The three digit values of each number below 1000, in the first three
@@ -41,10 +45,21 @@ inline constexpr auto threeDigitTable = [] {
 
 // The nine digits of v < 10^9 into d[0..9), as three groups of three.
 inline void nineDigits(uint32_t v, uint8_t *d) {
-    const uint32_t top = v / 1000000u, middle = (v / 1000u) % 1000u, bottom = v % 1000u;
+    const uint32_t top = v / 1000000u, rest = v - top * 1000000u;
+    const uint32_t middle = rest / 1000u, bottom = rest - middle * 1000u;
     std::memcpy(d, &threeDigitTable.entry[top], 4);
     std::memcpy(d + 3, &threeDigitTable.entry[middle], 4);
     std::memcpy(d + 6, &threeDigitTable.entry[bottom], 3);
+}
+
+// The same into d[0..9) of a buffer with room for d[9] too (which it
+// overwrites): three whole-word stores.
+inline void nineDigitsInto(uint32_t v, uint8_t *d) {
+    const uint32_t top = v / 1000000u, rest = v - top * 1000000u;
+    const uint32_t middle = rest / 1000u, bottom = rest - middle * 1000u;
+    std::memcpy(d, &threeDigitTable.entry[top], 4);
+    std::memcpy(d + 3, &threeDigitTable.entry[middle], 4);
+    std::memcpy(d + 6, &threeDigitTable.entry[bottom], 4);
 }
 
 inline int32_t limbsFor(int64_t digits) { return (int32_t)((digits + LIMB_DIGITS - 1) / LIMB_DIGITS); }

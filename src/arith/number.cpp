@@ -50,10 +50,24 @@ void setNumericDigits(InvocationContext *ctx, int32_t n) {
 
 static inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Copy digits eight at a time while all eight are digits and kept: answers
-// how many were copied (a multiple of eight).
+// Copy digits sixteen, then eight at a time while all of them are digits
+// and kept: answers how many were copied (a multiple of eight).
+typedef uint8_t DigitLanes __attribute__((vector_size(16)));
+
 static inline int64_t copyDigitRun(const char *p, const char *e, int64_t room, uint8_t *out) {
     int64_t copied = 0;
+    while (e - p >= 16 && room - copied >= 16) {
+        DigitLanes lanes;
+        std::memcpy(&lanes, p, 16);
+        lanes -= (uint8_t)'0';
+        const auto notDigit = lanes > (uint8_t)9;
+        uint64_t halves[2];
+        std::memcpy(halves, &notDigit, 16);
+        if (halves[0] | halves[1]) break;
+        std::memcpy(out + copied, &lanes, 16);
+        copied += 16;
+        p += 16;
+    }
     while (e - p >= 8 && room - copied >= 8) {
         uint64_t chunk;
         std::memcpy(&chunk, p, 8);
