@@ -1,6 +1,8 @@
-// Digit-array arithmetic: aligned addition and subtraction, exact products,
-// division. Digits are values 0..9, most significant first; products and
-// quotients of long operands are worked out on limbs of nine digits.
+// Digit-array arithmetic: aligned addition and subtraction (eight digits per
+// word step), exact products, division. Digits are values 0..9, most
+// significant first. Products and quotients of long operands are worked out
+// on limbs of nine digits; a divisor of up to nine digits divides the digit
+// array directly, a machine word of digits at a time.
 #include <bit>
 #include <cstring>
 #include "arith/arith_internal.h"

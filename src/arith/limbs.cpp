@@ -1,7 +1,6 @@
 // Limb arithmetic in base 10^9: conversion from and to digit arrays,
-// products (schoolbook below a threshold, Karatsuba above), and division
-// (one-limb divisors by a single pass, longer ones by long division with
-// estimated quotient limbs).
+// products (schoolbook below a threshold, Karatsuba above), and long
+// division with estimated quotient limbs.
 #include "arith/limbs.h"
 #include <cstring>
 
@@ -235,17 +234,6 @@ size_t limbDivideScratch(int32_t nn, int32_t nd) { return (size_t)nn + 2 + (size
 void limbDivide(const uint32_t *n, int32_t nn, const uint32_t *d, int32_t nd, uint32_t *q, uint32_t *r,
                 int64_t *scratch) {
     const int32_t nq = nn - nd + 1;
-    if (nd == 1) {
-        const uint64_t divisor = d[0];
-        uint64_t rem = 0;
-        for (int32_t i = nn - 1; i >= 0; i--) {
-            const uint64_t cur = rem * B + n[i];
-            q[i] = (uint32_t)(cur / divisor);
-            rem = cur % divisor;
-        }
-        r[0] = (uint32_t)rem;
-        return;
-    }
     // The remainder is kept in signed 64-bit limbs that need not lie in
     // [0, B), so that subtracting a multiple of the divisor has no carry
     // chain: each quotient limb is estimated in floating point from the top

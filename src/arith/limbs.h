@@ -89,7 +89,9 @@ void limbMultiply(const uint32_t *x, int32_t nx, const uint32_t *y, int32_t ny, 
 // Number of 64-bit words of scratch limbDivide needs for these sizes.
 size_t limbDivideScratch(int32_t nn, int32_t nd);
 
-// q[0..nn - nd + 1) = n / d and r[0..nd) = n mod d, for nn >= nd >= 1 and a
-// nonzero top limb of d. `scratch` holds limbDivideScratch(nn, nd) words.
+// q[0..nn - nd + 1) = n / d and r[0..nd) = n mod d, for nn >= nd >= 2 and a
+// nonzero top limb of d (a divisor of one limb is divided digit group by
+// digit group without limbs). `scratch` holds limbDivideScratch(nn, nd)
+// words.
 void limbDivide(const uint32_t *n, int32_t nn, const uint32_t *d, int32_t nd, uint32_t *q, uint32_t *r,
                 int64_t *scratch);

@@ -415,6 +415,14 @@ TEST(BigDecimalCore, ProductsMatchDigitProducts) {
     for (int i = 0; i < 300; i++) {
         const int32_t top = i < 20 ? 6000 : 2500;
         Number a = randomNumber(r, randomLength(r, top)), b = randomNumber(r, randomLength(r, top));
+        if (i < 60) {
+            // Balanced products around the sizes where Karatsuba starts and
+            // splits again (40, 80, 160 limbs of nine digits).
+            static const int32_t sizes[] = {359, 360, 361, 369, 720, 721, 1440, 1441, 4000};
+            const int32_t n = sizes[i % 9];
+            a = randomNumber(r, n);
+            b = randomNumber(r, n + (int32_t)r.range(-9, 9));
+        }
         a.exponent = r.range(-50, 50);
         b.exponent = r.range(-50, 50);
         ArithWork *w = arithWork(k.ctx, (int32_t)(a.d.size() + b.d.size()));
