@@ -14,9 +14,12 @@ constexpr int32_t KARATSUBA_LIMBS = 40;
 // limbs below 10^9 and a carried limb stay below 2^64.
 constexpr int32_t ROWS_PER_CARRY = 16;
 
+// floor(v / B) for |v| < 8 * 10^18 (every limb stays far below that): v
+// is moved up by 2^33 * B so that an unsigned division by the constant
+// serves.
 inline int64_t floorDivBase(int64_t v) {
-    int64_t q = v / (int64_t)B;
-    return (v % (int64_t)B) < 0 ? q - 1 : q;
+    constexpr uint64_t lift = (1ULL << 33) * B;
+    return (int64_t)(((uint64_t)v + lift) / B) - (int64_t)(1ULL << 33);
 }
 
 // out[0..nx + ny) = x * y by rows of y, in 64-bit column sums acc[0..nx + ny).
