@@ -35,43 +35,55 @@ static inline void storeDigits(uint8_t *d, uint64_t v) {
 // 246..255) are brought back by subtracting 246.
 static inline uint64_t fixLanes(uint64_t v) { return v - ((v >> 7) & 0x0101010101010101ULL) * 246; }
 
-// r[0..n) = x + y digit by digit from the right, eight digits per word step:
-// each lane gets 246 added, so that a lane sum of 10 or more carries into
-// the next lane by the word's own carry. Answers the carry out.
-static int addDigits(const uint8_t *x, const uint8_t *y, uint8_t *r, int32_t n) {
+// r[0..n) = x + y digit by digit from the right, where y is zero on
+// [0, from): eight digits per word step over [from, n) (each lane gets 246
+// added, so that a lane sum of 10 or more carries into the next lane by the
+// word's own carry), then x's leading digits copied and the carry rippled
+// into them. Answers the carry out.
+static int addDigits(const uint8_t *x, const uint8_t *y, uint8_t *r, int32_t n, int32_t from) {
     int carry = 0;
     int32_t i = n;
-    for (; i >= 8; i -= 8) {
+    for (; i - 8 >= from; i -= 8) {
         uint64_t t;
         const bool over = __builtin_add_overflow(loadDigits(x + i - 8) + loadDigits(y + i - 8),
                                                  0xF6F6F6F6F6F6F6F6ULL + (uint64_t)carry, &t);
         carry = over;
         storeDigits(r + i - 8, fixLanes(t));
     }
-    while (i-- > 0) {
+    while (i-- > from) {
         int v = x[i] + y[i] + carry;
         carry = v >= 10;
         r[i] = (uint8_t)(carry ? v - 10 : v);
     }
+    std::memcpy(r, x, (size_t)from);
+    for (i = from; carry && i-- > 0;) {
+        carry = r[i] == 9;
+        r[i] = carry ? 0 : (uint8_t)(r[i] + 1);
+    }
     return carry;
 }
 
-// r[0..n) = x - y (x >= y as aligned digit strings), the same way: a lane
-// that borrows holds 246..255.
-static void subtractDigits(const uint8_t *x, const uint8_t *y, uint8_t *r, int32_t n) {
+// r[0..n) = x - y (x >= y as aligned digit strings, y zero on [0, from)),
+// the same way: a lane that borrows holds 246..255.
+static void subtractDigits(const uint8_t *x, const uint8_t *y, uint8_t *r, int32_t n, int32_t from) {
     int borrow = 0;
     int32_t i = n;
-    for (; i >= 8; i -= 8) {
+    for (; i - 8 >= from; i -= 8) {
         uint64_t t;
         const bool under1 = __builtin_sub_overflow(loadDigits(x + i - 8), loadDigits(y + i - 8), &t);
         const bool under2 = __builtin_sub_overflow(t, (uint64_t)borrow, &t);
         borrow = under1 || under2;
         storeDigits(r + i - 8, fixLanes(t));
     }
-    while (i-- > 0) {
+    while (i-- > from) {
         int v = x[i] - y[i] - borrow;
         borrow = v < 0;
         r[i] = (uint8_t)(borrow ? v + 10 : v);
+    }
+    std::memcpy(r, x, (size_t)from);
+    for (i = from; borrow && i-- > 0;) {
+        borrow = r[i] == 0;
+        r[i] = borrow ? 9 : (uint8_t)(r[i] - 1);
     }
 }
 
@@ -148,6 +160,8 @@ void addCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, int
     };
     layout(big, alignedBig, x);
     layout(small, alignedSmall, y);
+    // The second operand's leading zeros in the window need no arithmetic.
+    const int32_t smallLead = length - (int32_t)alignedSmall < kept ? length - (int32_t)alignedSmall : kept;
     length = kept;
     exponent += cut;
     // Raw result in r[1..length], r[0] receives the final carry.
@@ -155,13 +169,13 @@ void addCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, int
     int32_t positions = length;
     uint8_t *first = r + 1;
     if (sameSign) {
-        if (addDigits(x, y, r + 1, length)) {
+        if (addDigits(x, y, r + 1, length, smallLead)) {
             r[0] = 1;
             first = r;
             positions++;
         }
     } else {
-        subtractDigits(x, y, r + 1, length);
+        subtractDigits(x, y, r + 1, length, smallLead);
     }
     DecimalOperand res;
     res.digits = first;
