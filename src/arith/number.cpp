@@ -50,10 +50,11 @@ void setNumericDigits(InvocationContext *ctx, int32_t n) {
 
 static inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Copy digits sixteen, then eight at a time while all of them are digits
-// and kept: answers how many were copied (a multiple of eight).
+// Sixteen characters or digits as the lanes of a vector.
 typedef uint8_t DigitLanes __attribute__((vector_size(16)));
 
+// Copy digits sixteen, then eight at a time while all of them are digits
+// and kept: answers how many were copied (a multiple of eight).
 static inline int64_t copyDigitRun(const char *p, const char *e, int64_t room, uint8_t *out) {
     int64_t copied = 0;
     while (e - p >= 16 && room - copied >= 16) {
