@@ -241,12 +241,12 @@ void limbDivide(const uint32_t *n, int32_t nn, const uint32_t *d, int32_t nd, ui
     // [0, B), so that subtracting a multiple of the divisor has no carry
     // chain: each quotient limb is estimated in floating point from the top
     // three limbs of the window (made exact first) and the top three of the
-    // divisor. The limbs below the three move the estimate by less than
-    // 4 * (nd + 2) / B and the rounding by far less, so an estimate is at
-    // most one off either way; the next limb makes up for it (a window then
-    // lies in (-d, 2d) and quotient limbs in (-B - 1, 2B + 1) for a while),
-    // and a last correction brings the remainder into [0, d). Every limb
-    // stays below 4 * B * (nd + 2) in magnitude, far inside 64 bits.
+    // divisor. Every limb stays below 8 * B * (nd + 4) in magnitude, far
+    // inside 64 bits, so the limbs below the three move the estimate by
+    // less than 8 * (nd + 4) / B and the rounding by far less: an estimate
+    // is at most one off either way; the next limb makes up for it (a
+    // window then lies in (-d, 2d) and quotient limbs in (-B - 1, 2B + 1)
+    // for a while), and a last correction brings the remainder into [0, d).
     int64_t *rem = scratch;          // nn + 2 limbs
     int64_t *quo = scratch + nn + 2;  // nq limbs, then nd scaled divisor limbs
     for (int32_t i = 0; i < nn; i++) rem[i] = n[i];
@@ -255,10 +255,15 @@ void limbDivide(const uint32_t *n, int32_t nn, const uint32_t *d, int32_t nd, ui
     for (int32_t j = 0; j < nd; j++) scaled[j] = (double)d[j] * 1e-9;
     const unsigned __int128 top3 = ((unsigned __int128)d[nd - 1] * B + d[nd - 2]) * B + (nd >= 3 ? d[nd - 3] : 0);
     const double perDivisor = 1e9 / (double)top3;
-    for (int32_t i = nq - 1; i >= 0; i--) {
-        const int32_t t = i + nd;
-        // Fold what is left above the window into its top limb, then make
-        // the two limbs below it exact.
+    auto estimate = [&](int64_t top, int64_t mid, int64_t low) {
+        const double e = (((double)top * 1e9 + (double)mid) * 1e9 + (double)low) * perDivisor;
+        int64_t qd = (int64_t)e;
+        if ((double)qd > e) qd--;  // floor for negative estimates
+        return qd;
+    };
+    // Fold what is left above the window with top limb t into it, then make
+    // the two limbs below it exact.
+    auto settleTop = [&](int32_t t) {
         rem[t] += rem[t + 1] * (int64_t)B;
         rem[t + 1] = 0;
         for (int32_t j = t - 2; j < t; j++) {
@@ -266,24 +271,66 @@ void limbDivide(const uint32_t *n, int32_t nn, const uint32_t *d, int32_t nd, ui
             rem[j] -= c * (int64_t)B;
             rem[j + 1] += c;
         }
-        const double window = ((double)rem[t] * 1e9 + (double)rem[t - 1]) * 1e9 + (double)rem[t - 2];
-        const double estimate = window * perDivisor;
-        int64_t qd = (int64_t)estimate;
-        if ((double)qd > estimate) qd--;  // floor for negative estimates
+    };
+    // qd * d[j] is split near its limb boundary: the upper part comes from a
+    // floating-point product (within one of the exact one), the lower part
+    // is what is left, exactly.
+    int32_t i = nq - 1;
+    if (nq & 1) {
+        const int32_t t = i + nd;
+        settleTop(t);
+        const int64_t qd = estimate(rem[t], rem[t - 1], rem[t - 2]);
         quo[i] = qd;
-        if (qd) {
-            // qd * d[j] is split near its limb boundary: the upper part
-            // comes from a floating-point product (within one of the exact
-            // one), the lower part is what is left, exactly.
-            int64_t *w = rem + i;
-            const double qScaled = (double)qd;
-            for (int32_t j = 0; j < nd; j++) {
-                const int64_t p = qd * (int64_t)d[j];
-                const int64_t hi = (int64_t)(qScaled * scaled[j]);
-                w[j] -= p - hi * (int64_t)B;
-                w[j + 1] -= hi;
-            }
+        int64_t *w = rem + i;
+        const double qScaled = (double)qd;
+        for (int32_t j = 0; j < nd; j++) {
+            const int64_t p = qd * (int64_t)d[j];
+            const int64_t hi = (int64_t)(qScaled * scaled[j]);
+            w[j] -= p - hi * (int64_t)B;
+            w[j + 1] -= hi;
         }
+        i--;
+    }
+    // Then two quotient limbs per pass over the divisor: the second is
+    // estimated from the top limbs as the first leaves them (worked out on
+    // their own), and one pass takes both multiples away.
+    for (; i >= 1; i -= 2) {
+        const int32_t t = i + nd;
+        settleTop(t);
+        const int64_t q1 = estimate(rem[t], rem[t - 1], rem[t - 2]);
+        const double q1Scaled = (double)q1;
+        auto hiOf = [&](int32_t m) -> int64_t { return m < 0 ? 0 : (int64_t)(q1Scaled * scaled[m]); };
+        auto loOf = [&](int32_t m) -> int64_t { return m < 0 ? 0 : q1 * (int64_t)d[m] - hiOf(m) * (int64_t)B; };
+        const int64_t x0 = rem[t] - hiOf(nd - 1);
+        int64_t x1 = rem[t - 1] - loOf(nd - 1) - hiOf(nd - 2);
+        int64_t x2 = rem[t - 2] - loOf(nd - 2) - hiOf(nd - 3);
+        int64_t x3 = rem[t - 3] - loOf(nd - 3) - hiOf(nd - 4);
+        x1 += x0 * (int64_t)B;
+        int64_t c = floorDivBase(x3);
+        x3 -= c * (int64_t)B;
+        x2 += c;
+        c = floorDivBase(x2);
+        x2 -= c * (int64_t)B;
+        x1 += c;
+        const int64_t q0 = estimate(x1, x2, x3);
+        const double q0Scaled = (double)q0;
+        quo[i] = q1;
+        quo[i - 1] = q0;
+        // w[j] takes q0's lower part at j, q0's upper and q1's lower parts
+        // from j - 1 and q1's upper part from j - 2.
+        int64_t *w = rem + i - 1;
+        int64_t next = 0, afterNext = 0;
+        for (int32_t j = 0; j < nd; j++) {
+            const int64_t p1 = q1 * (int64_t)d[j], p0 = q0 * (int64_t)d[j];
+            const int64_t h1 = (int64_t)(q1Scaled * scaled[j]), h0 = (int64_t)(q0Scaled * scaled[j]);
+            w[j] -= p0 - h0 * (int64_t)B + next;
+            next = afterNext + h0 + (p1 - h1 * (int64_t)B);
+            afterNext = h1;
+        }
+        w[nd] -= next;
+        w[nd + 1] -= afterNext;
+        rem[t - 1] += rem[t] * (int64_t)B;
+        rem[t] = 0;
     }
     // Exact remainder: carry through rem[0..nd], then correct by whole
     // divisors until it lies in [0, d).
