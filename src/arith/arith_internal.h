@@ -23,10 +23,15 @@ enum WorkBuffer : int {
     WB_COUNT
 };
 
+// Bytes of each work buffer, and entries of the column array, for a
+// precision.
+inline size_t workBufferBytes(int32_t precision) { return 2 * (size_t)precision + 32; }
+
 struct ArithWork {
     int32_t precision;       // the buffers serve precisions up to this
     uint8_t *buf[WB_COUNT];
-    int64_t *columns;        // column sums of a multiplication
+    int64_t *columns;        // column sums of a multiplication; limbs of a
+                             // product or quotient
     DecimalOperand operand[2];
 };
 
@@ -151,7 +156,7 @@ void multiplyCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b
 // Division of nonzero operands at precision p. mode ARITH_DIVIDE gives up
 // to p + 1 quotient digits (unrounded); ARITH_INTDIVIDE the integer quotient;
 // ARITH_REMAINDER the remainder. Answers 0 or 26 (integer quotient wider than
-// p digits).
+// p digits); 5 when the work area is too small for the operands.
 int divideCore(ArithWork *w, const DecimalOperand *a, const DecimalOperand *b, int32_t p, int32_t mode,
                DecimalOperand *out);
 

@@ -8,7 +8,7 @@
 
 // ---- Work area -----------------------------------------------------------------
 
-static size_t bufferBytes(int32_t precision) { return 2 * (size_t)precision + 32; }
+static size_t bufferBytes(int32_t precision) { return workBufferBytes(precision); }
 
 ArithWork *arithWork(InvocationContext *ctx, int32_t precision) {
     ArithWork *w = (ArithWork *)ctx->workBuffers;
@@ -51,6 +51,39 @@ void setNumericDigits(InvocationContext *ctx, int32_t n) {
 
 static inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Sixteen characters or digits as the lanes of a vector.
+typedef uint8_t DigitLanes __attribute__((vector_size(16)));
+
+// Copy digits sixteen, then eight at a time while all of them are digits
+// and kept: answers how many were copied (a multiple of eight).
+static inline int64_t copyDigitRun(const char *p, const char *e, int64_t room, uint8_t *out) {
+    int64_t copied = 0;
+    while (e - p >= 16 && room - copied >= 16) {
+        DigitLanes lanes;
+        std::memcpy(&lanes, p, 16);
+        lanes -= (uint8_t)'0';
+        const auto notDigit = lanes > (uint8_t)9;
+        uint64_t halves[2];
+        std::memcpy(halves, &notDigit, 16);
+        if (halves[0] | halves[1]) break;
+        std::memcpy(out + copied, &lanes, 16);
+        copied += 16;
+        p += 16;
+    }
+    while (e - p >= 8 && room - copied >= 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, p, 8);
+        if ((chunk & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL ||
+            ((chunk + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL)
+            break;
+        chunk -= 0x3030303030303030ULL;
+        std::memcpy(out + copied, &chunk, 8);
+        copied += 8;
+        p += 8;
+    }
+    return copied;
+}
+
 int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand *out, uint8_t *buf) {
     while (p < e && *p == ' ') p++;
     if (p == e) return 41;
@@ -70,6 +103,11 @@ int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand 
         p++;
         sawDigit = true;
     }
+    if (int64_t run = copyDigitRun(p, e, keep - n, buf + n)) {
+        sawDigit = true;
+        n += run;
+        p += run;
+    }
     while (p < e && isDigit(*p)) {
         sawDigit = true;
         if (n < keep) buf[n++] = (uint8_t)(*p - '0');
@@ -78,12 +116,31 @@ int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand 
     }
     if (p < e && *p == '.') {
         p++;
-        if (n == 0)
+        if (n == 0) {
+            // Leading zeros of a small fraction, 32 and eight at a time first.
+            static const char zeros[] = "00000000000000000000000000000000";
+            while (e - p >= 32 && std::memcmp(p, zeros, 32) == 0) {
+                p += 32;
+                sawDigit = true;
+                exponent -= 32;
+            }
+            while (e - p >= 8 && std::memcmp(p, zeros, 8) == 0) {
+                p += 8;
+                sawDigit = true;
+                exponent -= 8;
+            }
             while (p < e && *p == '0') {
                 p++;
                 sawDigit = true;
                 exponent--;
             }
+        }
+        if (int64_t run = copyDigitRun(p, e, keep - n, buf + n)) {
+            sawDigit = true;
+            n += run;
+            p += run;
+            exponent -= run;
+        }
         while (p < e && isDigit(*p)) {
             sawDigit = true;
             if (n < keep) {

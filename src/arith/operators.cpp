@@ -440,6 +440,10 @@ int compareNumbersAt(InvocationContext *ctx, StringRef left, StringRef right, in
     if (parseNumber(ctx, right, p, &y, 1) || parseNumber(ctx, left, p, &x, 0)) return NOT_A_NUMBER;
     if (x.sign != y.sign) return x.sign < y.sign ? -1 : 1;
     if (x.sign == 0) return 0;
+    // Magnitudes of different orders: the difference has the larger one's
+    // leading digit, which no truncation to P digits can remove.
+    const int64_t orderX = x.exponent + x.digitCount, orderY = y.exponent + y.digitCount;
+    if (orderX != orderY) return (orderX > orderY) == (x.sign > 0) ? 1 : -1;
     y.sign = -y.sign;
     addCore((ArithWork *)ctx->workBuffers, &x, &y, p, &res);
     return res.sign;
