@@ -42,7 +42,8 @@ for c in "loop TERM 143" "loop HUP 129" "wait TERM 143" "wait HUP 129"; do
     ("$nrexx" $prog.rexx < inpipe > out.txt 2> err.txt; echo $? > status) &
     for _ in $(seq 200); do [[ -f started ]] && break; sleep 0.05; done
     sleep 0.5
-    pid=$(pgrep -n -f "$nrexx $prog.rexx")
+    # The subshell's own child: other tests may run programs of the same name.
+    pid=$(pgrep -P $! -f "$nrexx $prog.rexx")
     kill -$sig "$pid"
     wait $! 2>/dev/null
     kill $writer 2>/dev/null
