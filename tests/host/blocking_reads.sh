@@ -58,7 +58,7 @@ interrupt() {  # name, program arguments, stdin, stdout, status wanted, output w
     for _ in $(seq 200); do [[ -f started ]] && break; sleep 0.05; done
     sleep 0.5
     local pid
-    pid=$(pgrep -n -f "$nrexx $name.rexx")
+    pid=$(pgrep -P $job -f "$nrexx $name.rexx")  # not another test's program
     kill -INT "$pid"
     for _ in $(seq 60); do [[ -f status ]] && break; sleep 0.05; done
     if [[ ! -f status ]]; then
