@@ -5,7 +5,7 @@
 #include "builtins/handlers.h"
 #include "builtins/system_builtins.h"
 #include "eval/varpool.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 
 NREXX_CONST_WORD(wordSignal, "SIGNAL");
 NREXX_CONST_WORD(wordCall, "CALL");

@@ -8,7 +8,7 @@
 #include "platform/input.h"
 #include "platform/interrupts.h"
 #include "platform/output.h"
-#include "exec/conditions.h"
+#include "errors/raise.h"
 #include "streams/stream_buffer.h"
 #include "streams/streams.h"
 #include "builtins/dbcs.h"
