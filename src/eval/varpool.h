@@ -8,8 +8,9 @@
 // level of the list the entry is on). Each entry carries level stamps; PROCEDURE only raises the level,
 // which hides every older entry at once. An entry changed at a new level has
 // its older header saved in `saved` and put back when the level ends.
-// Compound variables hang from their stem's entry in a balanced tree of
-// TailNodes keyed by the whole derived name.
+// Compound variables hang from their stem's entry (StemTails, stem_tails.h):
+// TailNodes keyed by the whole derived name, found through a hash index and
+// ordered by a balanced tree for the variable walk.
 //
 // Value ownership: the pool is a long-lived holder of every value it stores.
 // The assigning operations take their own share (stringShare); callers never
@@ -22,6 +23,7 @@
 
 struct InvocationContext;
 struct TailNode;
+struct StemTails;
 
 constexpr int MAX_DERIVED_NAME = 250;
 
@@ -33,7 +35,7 @@ constexpr int32_t SLOT_RESULT = 3;
 struct VariableEntry {
     VariableEntry *next;     // link in a level list
     VariableEntry *saved;    // header as it was at an older level, or null
-    TailNode *tails;         // root of the stem's tail tree
+    StemTails *tails;        // the stem's compounds, or null
     StringRef value;         // value; for a stem its default value
     int16_t setLevel;        // level at which it has a value; 0 = none
     int16_t ownerLevel;      // level owning the entry; 0 = never used
@@ -41,7 +43,6 @@ struct VariableEntry {
     uint16_t nameLength;     // named entries: name bytes follow the header
     int16_t listLevel;       // level of the list the entry was last linked on
     uint32_t nameHash;       // named entries: hash of the upper-cased name
-    TailNode *tailHint;      // node of tails found last (a search shortcut), or null
     VariableEntry *hashNext; // named entries: next entry of the same index bucket
 };
 
@@ -141,5 +142,6 @@ void exposeNameList(InvocationContext *ctx, StringRef list);
 bool nextVariable(InvocationContext *ctx, StringRef *name, StringRef *value);
 
 // --- Internals exposed for tests ---------------------------------------------
-// Find (and with create make) the node of key under *root; rebalances.
+// Find (and with create make) the node of key in the tail tree under *root
+// alone (no index); rebalances.
 TailNode *tailFind(InvocationContext *ctx, TailNode **root, const char *key, size_t length, bool create);

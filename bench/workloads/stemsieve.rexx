@@ -1,0 +1,16 @@
+/* Sieve of Eratosthenes over 2,000,000 flags in a stem, nine times:
+   the stem default marks every number, crossing out sets a compound. */
+n = 2000000
+do round = 1 to 9
+  flag. = 1
+  do i = 2 while i * i <= n
+    if flag.i then do j = i * i to n by i
+      flag.j = 0
+    end
+  end
+  c = 0
+  do i = 2 to n
+    if flag.i then c = c + 1
+  end
+end
+say c

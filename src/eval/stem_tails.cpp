@@ -1,0 +1,652 @@
+// Compound variables of a stem: tail nodes, their hash index and the tail
+// tree built on demand.
+#include "eval/stem_tails.h"
+#include <cstring>
+#include "api/context.h"
+#include "api/storage/heap.h"
+#include "eval/pool_internal.h"
+#include "exec/conditions.h"
+
+// A chunk of a stem's nodes.
+struct TailChunk {
+    TailChunk *next;
+    char *end;     // end of the chunk
+    char *used;    // end of its nodes
+};
+
+namespace {
+
+// ---- Tail keys -------------------------------------------------------------------
+
+inline uint64_t load64(const char *p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return x;
+}
+
+inline uint32_t load32(const char *p) {
+    uint32_t x;
+    std::memcpy(&x, p, 4);
+    return x;
+}
+
+// Unsigned byte order of two texts of length n, eight bytes at a time
+// (tail keys are short and share their stem's prefix).
+inline int compareBytes(const char *a, const char *b, size_t n) {
+    while (n >= 8) {
+        uint64_t x = load64(a), y = load64(b);
+        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+        a += 8;
+        b += 8;
+        n -= 8;
+    }
+    if (n >= 4) {
+        uint32_t x = load32(a), y = load32(b);
+        if (x != y) return __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
+        a += 4;
+        b += 4;
+        n -= 4;
+    }
+    for (; n; n--, a++, b++)
+        if (*a != *b) return (unsigned char)*a < (unsigned char)*b ? -1 : 1;
+    return 0;
+}
+
+// Tail order: a shorter key first, equal lengths byte by byte.
+inline int compareKey(const char *a, size_t la, const char *b, size_t lb) {
+    if (la != lb) return la < lb ? -1 : 1;
+    return compareBytes(a, b, la);
+}
+
+inline bool equalBytes(const char *a, const char *b, size_t n) {
+    while (n >= 8) {
+        if (load64(a) != load64(b)) return false;
+        a += 8;
+        b += 8;
+        n -= 8;
+    }
+    if (n >= 4) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+    for (; n; n--, a++, b++)
+        if (*a != *b) return false;
+    return true;
+}
+
+// ---- Tail nodes ------------------------------------------------------------------
+
+// A stem's nodes are carved, in creation order, from chunks of its own: the
+// walk over them (a reset, the end of a level, hanging the waiting nodes,
+// rehashing) reads memory in order, and a reset stem refilled to its old size
+// reuses its chunks, so its nodes come out in the order they are made again.
+// Chunks grow from a few nodes to 256 KiB, so that small stems stay small.
+
+constexpr size_t FIRST_CHUNK_BYTES = 512;
+constexpr size_t LAST_CHUNK_BYTES = 256 * 1024;
+
+inline size_t tailNodeBytes(size_t keyLength) { return (sizeof(TailNode) + keyLength + 7) & ~(size_t)7; }
+// Nodes start on a cache line, so that 64-byte nodes never straddle two.
+inline char *chunkNodes(TailChunk *c) { return (char *)(((uintptr_t)(c + 1) + 63) & ~(uintptr_t)63); }
+
+TailChunk *newChunk(InvocationContext *ctx, size_t bytes) {
+    TailChunk *c = (TailChunk *)contextAlloc(ctx, bytes);
+    if (!c) return nullptr;
+    c->next = nullptr;
+    c->end = (char *)c + bytes;
+    c->used = chunkNodes(c);
+    return c;
+}
+
+// Room for a node of the given size at the end of the stem's chunks (error 5
+// on exhaustion).
+TailNode *allocTailNode(InvocationContext *ctx, StemTails *t, size_t bytes) {
+    TailChunk *c = t->current;
+    if (c && (size_t)(c->end - c->used) >= bytes) {
+        TailNode *n = (TailNode *)c->used;
+        c->used += bytes;
+        return n;
+    }
+    // Next chunk: one kept from before a reset, or a new one twice as large.
+    // Every chunk holds the largest node.
+    static_assert(FIRST_CHUNK_BYTES - sizeof(TailChunk) - 63 >= sizeof(TailNode) + MAX_DERIVED_NAME + 7);
+    TailChunk *next = c ? c->next : t->chunks;
+    if (!next) {
+        size_t size = c ? (size_t)(c->end - (char *)c) * 2 : FIRST_CHUNK_BYTES;
+        if (size > LAST_CHUNK_BYTES) size = LAST_CHUNK_BYTES;
+        next = newChunk(ctx, size);
+        if (!next) raiseError(ctx, 5);
+        // Linked after the current chunk; later kept chunks follow it.
+        if (c) {
+            next->next = c->next;
+            c->next = next;
+        } else {
+            next->next = t->chunks;
+            t->chunks = next;
+        }
+    }
+    next->used = chunkNodes(next);
+    t->current = next;
+    TailNode *n = (TailNode *)next->used;
+    next->used += bytes;
+    return n;
+}
+
+// Every node from position (chunk c, address at) to the end, in creation order.
+template <typename Visit>
+void forEachNodeFrom(StemTails *t, TailChunk *c, char *at, Visit visit) {
+    for (; c; c = c->next) {
+        for (char *p = at; p < c->used;) {
+            TailNode *n = (TailNode *)p;
+            p += tailNodeBytes(n->keyLength);
+            visit(n);
+        }
+        if (c == t->current) return;
+        if (c->next) at = chunkNodes(c->next);
+    }
+}
+
+template <typename Visit>
+void forEachNode(StemTails *t, Visit visit) {
+    if (t->chunks) forEachNodeFrom(t, t->chunks, chunkNodes(t->chunks), visit);
+}
+
+void freeChunks(InvocationContext *ctx, TailChunk *c) {
+    while (c) {
+        TailChunk *next = c->next;
+        contextFree(ctx, c);
+        c = next;
+    }
+}
+
+TailNode *newTailNode(InvocationContext *ctx, StemTails *t, const char *key, size_t length) {
+    TailNode *n = allocTailNode(ctx, t, tailNodeBytes(length));
+    std::memset(n, 0, sizeof(TailNode));
+    n->value = noValue;
+    n->keyLength = (uint16_t)length;
+    std::memcpy((char *)tailKey(n), key, length);
+    return n;
+}
+
+// ---- The tail tree ---------------------------------------------------------------
+
+void rotateLeft(TailNode **root, TailNode *x) {
+    TailNode *r = x->right;
+    x->right = r->left;
+    if (r->left) r->left->parent = x;
+    x->rightDepth = r->leftDepth;
+    r->left = x;
+    r->leftDepth = (uint16_t)(r->leftDepth + 1);
+    r->parent = x->parent;
+    if (!x->parent) *root = r;
+    else if (x->parent->left == x) x->parent->left = r;
+    else x->parent->right = r;
+    x->parent = r;
+}
+
+void rotateRight(TailNode **root, TailNode *x) {
+    TailNode *l = x->left;
+    x->left = l->right;
+    if (l->right) l->right->parent = x;
+    x->leftDepth = l->rightDepth;
+    l->right = x;
+    l->rightDepth = (uint16_t)(l->rightDepth + 1);
+    l->parent = x->parent;
+    if (!x->parent) *root = l;
+    else if (x->parent->left == x) x->parent->left = l;
+    else x->parent->right = l;
+    x->parent = l;
+}
+
+// Rebalance after node was hung into the tree: the counters record the length
+// of the insertion path; a side that grows two beyond the other is rotated.
+void rebalance(TailNode **root, TailNode *node) {
+    TailNode *child = node;
+    TailNode *p = child->parent;
+    uint16_t h = 1;
+    while (p) {
+        if (p->right == child) {
+            p->rightDepth = h;
+            if ((uint16_t)(p->leftDepth + 1) < h) {
+                rotateLeft(root, p);
+                p = p->parent;
+                h = p->rightDepth;
+            }
+        } else {
+            p->leftDepth = h;
+            if ((uint16_t)(p->rightDepth + 1) < h) {
+                rotateRight(root, p);
+                p = p->parent;
+                h = p->leftDepth;
+            }
+        }
+        child = p;
+        h = (uint16_t)(h + 1);
+        p = child->parent;
+    }
+}
+
+// Hang the detached node n (links and counters zero, its key not in the
+// tree) below start, whose subtree's key range holds n's key.
+void hangBelow(TailNode **root, TailNode *start, TailNode *n) {
+    TailNode *at = start, *last = nullptr;
+    int cmp = 0;
+    while (at) {
+        last = at;
+        cmp = compareKey(tailKey(n), n->keyLength, tailKey(at), at->keyLength);
+        at = cmp > 0 ? at->right : at->left;
+    }
+    n->parent = last;
+    if (!last) {
+        *root = n;
+        return;
+    }
+    if (cmp > 0) last->right = n;
+    else last->left = n;
+    rebalance(root, n);
+}
+
+// Hang n starting from the node hung last (nodes are mostly made in key
+// order, so the place is usually close by): climb from the hint to the
+// smallest subtree whose key range holds the key, then descend. The climb is
+// bounded; far keys start at the root. Where the descent starts does not
+// change where the node goes.
+void hangNode(StemTails *t, TailNode *n) {
+    const char *key = tailKey(n);
+    size_t length = n->keyLength;
+    TailNode *start = t->root;
+    if (TailNode *h = t->hint) {
+        int c = compareKey(key, length, tailKey(h), h->keyLength);
+        TailNode *x = h;
+        for (int steps = 0;; steps++) {
+            TailNode *p = x->parent;
+            if (!p || steps == 8) {
+                if (p) x = t->root;
+                break;
+            }
+            if ((c > 0) == (p->left == x)) {
+                int cp = compareKey(key, length, tailKey(p), p->keyLength);
+                if ((cp < 0) == (c > 0)) break;  // the key lies inside x's range
+            }
+            x = p;
+        }
+        start = x;
+    }
+    hangBelow(&t->root, start, n);
+    t->hint = n;
+}
+
+// Hang the waiting nodes (those made since the last call), oldest first.
+void hangPending(StemTails *t) {
+    if (!t->current) return;
+    if (t->hungChunk == t->current && t->hungAt == t->current->used) return;
+    TailChunk *c = t->hungChunk ? t->hungChunk : t->chunks;
+    char *at = t->hungChunk ? t->hungAt : chunkNodes(c);
+    forEachNodeFrom(t, c, at, [&](TailNode *n) { hangNode(t, n); });
+    t->hungChunk = t->current;
+    t->hungAt = t->current->used;
+}
+
+// Detach the leaves one by one, bottom-up, calling visit on each. visit may
+// free the node or hang it elsewhere.
+template <typename Visit>
+void dismantleTree(TailNode *root, Visit visit) {
+    TailNode *n = root;
+    while (n) {
+        if (n->left) {
+            n = n->left;
+            continue;
+        }
+        if (n->right) {
+            n = n->right;
+            continue;
+        }
+        TailNode *p = n->parent;
+        if (p) {
+            if (p->left == n) p->left = nullptr;
+            else p->right = nullptr;
+        }
+        visit(n);
+        n = p;
+    }
+}
+
+// ---- The index -------------------------------------------------------------------
+
+// Tails that are one whole number (digits without a leading zero, below
+// 10^9) of a stem that holds enough of them are found in an array by that
+// number, as in a table's array part: a loop over them reads the array in
+// order. All other nodes are found through the hash slots.
+//
+// A slot holds a node's address; the top 16 bits, which addresses of user
+// memory leave clear, hold the top 16 bits of the key's hash, so a probe
+// looks at a node only when those agree. An index that meets an address using
+// those bits gives up its tags.
+constexpr uint64_t TAG_BITS = 0xFFFF000000000000ull;
+constexpr uint32_t FIRST_SLOTS = 8;
+constexpr int MAX_ARRAY_BITS = 30;
+
+inline TailNode *slotNode(const StemTails *t, uint64_t s) { return (TailNode *)(uintptr_t)(s & ~t->tagMask); }
+
+// At most three quarters of the slots in use.
+inline bool slotsFull(const StemTails *t, uint32_t count) {
+    return (uint64_t)count * 4 > (uint64_t)(t->mask + 1) * 3;
+}
+
+// The number of a tail that is one whole number, or -1.
+inline int64_t wholeTail(const StemTails *t, const char *key, size_t length) {
+    size_t p = t->prefixLength;
+    if (length <= p || length - p > 9 || key[p - 1] != '.') return -1;
+    if (key[p] == '0' && length - p > 1) return -1;
+    int64_t v = 0;
+    for (size_t i = p; i < length; i++) {
+        unsigned d = (unsigned)(uint8_t)key[i] - '0';
+        if (d > 9) return -1;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+template <typename T>
+T *allocZeroed(InvocationContext *ctx, uint64_t count) {
+    if (count > ((size_t)UINT32_MAX - 64) / sizeof(T)) return nullptr;
+    T *s = (T *)contextAlloc(ctx, (size_t)count * sizeof(T));
+    if (s) std::memset(s, 0, (size_t)count * sizeof(T));
+    return s;
+}
+
+inline void putSlot(StemTails *t, TailNode *n, uint64_t h) {
+    uint32_t i = (uint32_t)h & t->mask;
+    while (t->slots[i]) i = (i + 1) & t->mask;
+    t->slots[i] = (uint64_t)(uintptr_t)n | (h & t->tagMask);
+    t->slotCount++;
+}
+
+// Enter node n (not yet indexed) in the array or the slots.
+inline void indexNode(StemTails *t, TailNode *n) {
+    int64_t v = wholeTail(t, tailKey(n), n->keyLength);
+    if (v >= 0 && v < (int64_t)t->arraySize) t->array[v] = n;
+    else putSlot(t, n, hashTailKey(tailKey(n), n->keyLength));
+}
+
+// The slots are full: rebuild them, moving whole-number tails into a larger
+// array when enough of them lie below a power of two (more than a quarter of
+// it), and growing the slots for the rest. The keys are read ahead of their
+// use, as the nodes are spread over memory. False (nothing changed) when the
+// memory cannot be had.
+bool rebuildIndex(InvocationContext *ctx, StemTails *t, uint64_t tagMask) {
+    uint32_t oldSlots = t->mask + 1;
+    constexpr uint32_t AHEAD = 8;
+    auto each = [&](auto visit) {
+        for (uint32_t i = 0; i < oldSlots; i++) {
+            if (i + AHEAD < oldSlots && t->slots[i + AHEAD]) __builtin_prefetch(slotNode(t, t->slots[i + AHEAD]));
+            if (t->slots[i]) visit(slotNode(t, t->slots[i]));
+        }
+    };
+    // Whole-number tails of the slots by bit length.
+    uint32_t byBits[MAX_ARRAY_BITS + 1] = {};
+    each([&](TailNode *n) {
+        int64_t v = wholeTail(t, tailKey(n), n->keyLength);
+        if (v >= (int64_t)t->arraySize) byBits[64 - __builtin_clzll((uint64_t)v)]++;
+    });
+    uint32_t arraySize = t->arraySize;
+    uint64_t below = t->count - t->slotCount;  // the array's nodes
+    uint32_t moved = 0, movedBelow = 0;
+    for (int b = 1; b <= MAX_ARRAY_BITS; b++) {
+        below += byBits[b];
+        movedBelow += byBits[b];
+        uint64_t size = (uint64_t)1 << b;
+        if (size > arraySize && below * 4 > size) {
+            arraySize = (uint32_t)size;
+            moved = movedBelow;
+        }
+    }
+    uint32_t rest = t->slotCount - moved;
+    uint64_t slots = FIRST_SLOTS;
+    while ((uint64_t)(rest + 1) * 2 > slots) slots *= 2;
+    uint64_t *fresh = allocZeroed<uint64_t>(ctx, slots);
+    if (!fresh) return false;
+    TailNode **array = t->array;
+    if (arraySize != t->arraySize) {
+        array = allocZeroed<TailNode *>(ctx, arraySize);
+        if (!array) {
+            contextFree(ctx, fresh);
+            return false;
+        }
+        if (t->arraySize) {
+            std::memcpy(array, t->array, (size_t)t->arraySize * sizeof(TailNode *));
+            contextFree(ctx, t->array);
+        }
+    }
+    uint64_t *old = t->slots;
+    uint64_t oldTagMask = t->tagMask;
+    t->array = array;
+    t->arraySize = arraySize;
+    t->slots = fresh;
+    t->mask = (uint32_t)(slots - 1);
+    t->tagMask = tagMask;
+    t->slotCount = 0;
+    for (uint32_t i = 0; i < oldSlots; i++) {
+        if (i + AHEAD < oldSlots && old[i + AHEAD])
+            __builtin_prefetch((const void *)(uintptr_t)(old[i + AHEAD] & ~oldTagMask));
+        if (old[i]) indexNode(t, (TailNode *)(uintptr_t)(old[i] & ~oldTagMask));
+    }
+    contextFree(ctx, old);
+    return true;
+}
+
+StemTails *newStemTails(InvocationContext *ctx, const char *key, size_t length) {
+    StemTails *t = (StemTails *)contextAlloc(ctx, sizeof(StemTails));
+    if (!t) raiseError(ctx, 5);
+    std::memset(t, 0, sizeof(StemTails));
+    t->slots = allocZeroed<uint64_t>(ctx, FIRST_SLOTS);
+    if (!t->slots) {
+        contextFree(ctx, t);
+        raiseError(ctx, 5);
+    }
+    t->mask = FIRST_SLOTS - 1;
+    t->tagMask = TAG_BITS;
+    const char *period = (const char *)std::memchr(key, '.', length);
+    t->prefixLength = period ? (uint32_t)(period - key + 1) : (uint32_t)length + 1;
+    return t;
+}
+
+void freeStemTails(InvocationContext *ctx, StemTails *t) {
+    freeChunks(ctx, t->chunks);
+    contextFree(ctx, t->slots);
+    if (t->array) contextFree(ctx, t->array);
+    contextFree(ctx, t);
+}
+
+// Empty the index and the tree; the chunks are kept for new nodes.
+void clearStemTails(StemTails *t) {
+    std::memset(t->slots, 0, ((size_t)t->mask + 1) * sizeof(uint64_t));
+    if (t->arraySize) std::memset(t->array, 0, (size_t)t->arraySize * sizeof(TailNode *));
+    t->count = t->slotCount = 0;
+    t->callerCount = 0;
+    t->root = t->hint = nullptr;
+    t->current = t->hungChunk = nullptr;
+    t->hungAt = nullptr;
+}
+
+}  // namespace
+
+uint64_t hashTailKey(const char *key, size_t length) {
+    constexpr uint64_t M1 = 0x9E3779B97F4A7C15ull, M2 = 0xBF58476D1CE4E5B9ull, M3 = 0x94D049BB133111EBull;
+    uint64_t h = (uint64_t)length * M1;
+    const char *p = key;
+    size_t n = length;
+    while (n >= 8) {
+        h = (h ^ load64(p)) * M2;
+        h ^= h >> 31;
+        p += 8;
+        n -= 8;
+    }
+    uint64_t w;
+    if (n >= 4) w = (uint64_t)load32(p) | (uint64_t)load32(p + n - 4) << 32;
+    else if (n) w = (uint64_t)(uint8_t)p[0] | (uint64_t)(uint8_t)p[n / 2] << 8 | (uint64_t)(uint8_t)p[n - 1] << 16;
+    else w = 0;
+    h = (h ^ w) * M3;
+    h ^= h >> 29;
+    h *= M2;
+    h ^= h >> 32;
+    return h;
+}
+
+TailNode *stemTailFind(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool create) {
+    StemTails *t = *tails;
+    int64_t whole = -1;
+    uint64_t h = 0;
+    bool hashed = false;
+    if (t) {
+        whole = wholeTail(t, key, length);
+        if (whole >= 0 && whole < (int64_t)t->arraySize) {
+            TailNode *n = t->array[whole];
+            if (n || !create) return n;
+        } else {
+            h = hashTailKey(key, length);
+            hashed = true;
+            uint64_t tag = h & t->tagMask;
+            for (uint32_t i = (uint32_t)h & t->mask;; i = (i + 1) & t->mask) {
+                uint64_t s = t->slots[i];
+                if (!s) break;
+                if ((s & t->tagMask) != tag) continue;
+                TailNode *n = slotNode(t, s);
+                if (n->keyLength == length && equalBytes(tailKey(n), key, length)) return n;
+            }
+        }
+    }
+    if (!create) return nullptr;
+    if (!t) {
+        t = *tails = newStemTails(ctx, key, length);
+        whole = wholeTail(t, key, length);
+    }
+    bool inArray = whole >= 0 && whole < (int64_t)t->arraySize;
+    if (!inArray && slotsFull(t, t->slotCount + 1)) {
+        // Rebuild before the node is made; slots that cannot be rebuilt
+        // take the node while one is free.
+        if (rebuildIndex(ctx, t, t->tagMask)) inArray = whole >= 0 && whole < (int64_t)t->arraySize;
+        else if (t->slotCount + 1 > t->mask) raiseError(ctx, 5);
+    }
+    TailNode *n = newTailNode(ctx, t, key, length);
+    if ((uintptr_t)n & t->tagMask) {
+        if (!rebuildIndex(ctx, t, 0)) {
+            // Without room for untagged slots the node is given back.
+            t->current->used = (char *)n;
+            raiseError(ctx, 5);
+        }
+        inArray = whole >= 0 && whole < (int64_t)t->arraySize;
+    }
+    t->count++;
+    if (inArray) {
+        t->array[whole] = n;
+    } else {
+        if (!hashed) h = hashTailKey(key, length);
+        putSlot(t, n, h);
+    }
+    return n;
+}
+
+void stemTailSetCaller(StemTails *tails, TailNode *node, TailNode *callerNode) {
+    if (!node->callerNode) tails->callerCount++;
+    node->callerNode = callerNode;
+}
+
+void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v) {
+    StemTails *t = *tails;
+    if (!t) return;
+    if (t->callerCount == 0) {
+        forEachNode(t, [&](TailNode *n) { stringUnshare(ctx, n->value); });
+        // A stem that filled at least a quarter of its index keeps the index
+        // and the chunks: a stem refilled after each reset grows neither anew.
+        uint64_t capacity = (uint64_t)t->mask + 1 + t->arraySize;
+        if (capacity > FIRST_SLOTS && (uint64_t)t->count * 4 >= capacity) {
+            clearStemTails(t);
+        } else {
+            freeStemTails(ctx, t);
+            *tails = nullptr;
+        }
+        return;
+    }
+    // Exposed nodes stay: copied to new chunks in the order the old tree
+    // gives them up, they make the new tree in that order. Their caller nodes
+    // belong to older levels and do not move.
+    hangPending(t);
+    size_t keep = 0;
+    forEachNode(t, [&](TailNode *n) {
+        if (n->callerNode) keep += tailNodeBytes(n->keyLength);
+    });
+    size_t bytes = sizeof(TailChunk) + 64 + keep;
+    TailChunk *fresh = newChunk(ctx, bytes < FIRST_CHUNK_BYTES ? FIRST_CHUNK_BYTES : bytes);
+    if (!fresh) raiseError(ctx, 5);
+    TailNode *old = t->root;
+    TailChunk *oldChunks = t->chunks;
+    clearStemTails(t);
+    t->chunks = fresh;
+    dismantleTree(old, [&](TailNode *n) {
+        stringUnshare(ctx, n->value);
+        if (!n->callerNode) return;
+        size_t size = tailNodeBytes(n->keyLength);
+        TailNode *copy = allocTailNode(ctx, t, size);
+        std::memcpy(copy, n, size);
+        copy->parent = copy->left = copy->right = nullptr;
+        copy->leftDepth = copy->rightDepth = 0;
+        stringShare(v);
+        copy->value = v;
+        indexNode(t, copy);
+        t->count++;
+        t->callerCount++;
+    });
+    freeChunks(ctx, oldChunks);
+}
+
+bool stemTailsRelease(InvocationContext *ctx, StemTails **tails) {
+    StemTails *t = *tails;
+    if (!t) return false;
+    *tails = nullptr;
+    bool any = t->callerCount != 0;
+    forEachNode(t, [&](TailNode *n) {
+        if (n->callerNode) {
+            TailNode *c = n->callerNode;
+            StringRef old = c->value;
+            c->value = n->value;  // the share moves with the value
+            stringUnshare(ctx, old);
+        } else {
+            stringUnshare(ctx, n->value);
+        }
+    });
+    freeStemTails(ctx, t);
+    return any;
+}
+
+TailNode *stemTailTree(InvocationContext *ctx, StemTails *tails) {
+    if (!tails) return nullptr;
+    hangPending(tails);
+    return tails->root;
+}
+
+TailNode *tailPreorderNext(TailNode *n) {
+    if (n->right) return n->right;
+    if (n->left) return n->left;
+    while (n->parent) {
+        TailNode *p = n->parent;
+        if (p->right == n && p->left) return p->left;
+        n = p;
+    }
+    return nullptr;
+}
+
+TailNode *tailFind(InvocationContext *ctx, TailNode **root, const char *key, size_t length, bool create) {
+    TailNode *at = *root;
+    while (at) {
+        int cmp = compareKey(key, length, tailKey(at), at->keyLength);
+        if (cmp == 0) return at;
+        at = cmp > 0 ? at->right : at->left;
+    }
+    if (!create) return nullptr;
+    TailNode *n = (TailNode *)contextAlloc(ctx, tailNodeBytes(length));
+    if (!n) raiseError(ctx, 5);
+    std::memset(n, 0, sizeof(TailNode));
+    n->value = noValue;
+    n->keyLength = (uint16_t)length;
+    std::memcpy((char *)tailKey(n), key, length);
+    hangBelow(root, *root, n);
+    return n;
+}
