@@ -384,11 +384,12 @@ bool rebuildIndex(InvocationContext *ctx, StemTails *t, uint64_t tagMask) {
     uint32_t byBits[MAX_ARRAY_BITS + 1] = {};
     each([&](TailNode *n) {
         int64_t v = wholeTail(t, tailKey(n), n->keyLength);
-        if (v >= (int64_t)t->arraySize) byBits[64 - __builtin_clzll((uint64_t)v)]++;
+        if (v >= (int64_t)t->arraySize) byBits[v ? 64 - __builtin_clzll((uint64_t)v) : 0]++;
     });
     uint32_t arraySize = t->arraySize;
     uint64_t below = t->count - t->slotCount;  // the array's nodes
-    uint32_t moved = 0, movedBelow = 0;
+    uint32_t moved = 0, movedBelow = byBits[0];
+    below += byBits[0];
     for (int b = 1; b <= MAX_ARRAY_BITS; b++) {
         below += byBits[b];
         movedBelow += byBits[b];
