@@ -143,9 +143,10 @@ void forEachNodeFrom(StemTails *t, TailChunk *c, char *at, Visit visit) {
     }
 }
 
+// Every node; chunks kept past a reset hold no node until they are carved again.
 template <typename Visit>
 void forEachNode(StemTails *t, Visit visit) {
-    if (t->chunks) forEachNodeFrom(t, t->chunks, chunkNodes(t->chunks), visit);
+    if (t->current) forEachNodeFrom(t, t->chunks, chunkNodes(t->chunks), visit);
 }
 
 void freeChunks(InvocationContext *ctx, TailChunk *c) {
@@ -462,7 +463,7 @@ void clearStemTails(StemTails *t) {
     if (t->arraySize) std::memset(t->array, 0, (size_t)t->arraySize * sizeof(TailNode *));
     t->count = t->slotCount = 0;
     t->callerCount = 0;
-    t->root = t->hint = nullptr;
+    t->root = t->hint = t->last = nullptr;
     t->current = t->hungChunk = nullptr;
     t->hungAt = nullptr;
 }
@@ -502,6 +503,9 @@ TailNode *stemTailFind(InvocationContext *ctx, StemTails **tails, const char *ke
             TailNode *n = t->array[whole];
             if (n || !create) return n;
         } else {
+            // The same compound is often named again at once (x.k = x.k + 1).
+            TailNode *last = t->last;
+            if (last && last->keyLength == length && equalBytes(tailKey(last), key, length)) return last;
             h = hashTailKey(key, length);
             hashed = true;
             uint64_t tag = h & t->tagMask;
@@ -510,7 +514,7 @@ TailNode *stemTailFind(InvocationContext *ctx, StemTails **tails, const char *ke
                 if (!s) break;
                 if ((s & t->tagMask) != tag) continue;
                 TailNode *n = slotNode(t, s);
-                if (n->keyLength == length && equalBytes(tailKey(n), key, length)) return n;
+                if (n->keyLength == length && equalBytes(tailKey(n), key, length)) return t->last = n;
             }
         }
     }
@@ -541,6 +545,7 @@ TailNode *stemTailFind(InvocationContext *ctx, StemTails **tails, const char *ke
     } else {
         if (!hashed) h = hashTailKey(key, length);
         putSlot(t, n, h);
+        t->last = n;
     }
     return n;
 }

@@ -28,6 +28,7 @@ struct StemTails {
     uint32_t prefixLength; // the stem name and its period, which begin every key
     TailNode *root;        // tail tree of the nodes hung so far
     TailNode *hint;        // node hung last (where the next descent starts)
+    TailNode *last;        // node of the slots found last, or null
     TailChunk *chunks;     // the nodes, in creation order
     TailChunk *current;    // chunk new nodes are carved from (null: none yet)
     TailChunk *hungChunk;  // with hungAt: the first node not yet hung (null: none hung)

@@ -236,3 +236,33 @@ TEST_F(StemTailsTest, WholeNumberTailsAndLookAlikesStayDistinct) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stem reset keeps its index and chunks for a refill; a second reset, a
+// DROP or the end of the level must not release the old values again.
+TEST_F(StemTailsTest, ValuesAreReleasedOnceAcrossKeptResets) {
+    finish();
+    enterProcedureLevel(ctx);
+    for (int i = 0; i < 100; i++) setKey("K." + std::to_string(i), "value " + std::to_string(i));
+    for (int i = 0; i < 100; i++) setKey("K.w" + std::to_string(i), "word " + std::to_string(i));
+    setStem("K.", "a");
+    ASSERT_NE(ctx->freeStringBlocks, nullptr);
+    // Each later step releases nothing of the old values; a cycle or a
+    // longer list shows a second release.
+    auto freeCount = [&] {
+        int n = 0;
+        for (StringBlock *b = ctx->freeStringBlocks; b && n < 100000; b = (StringBlock *)b->dataEnd) n++;
+        return n;
+    };
+    int before = freeCount();
+    setStem("K.", "b");
+    EXPECT_EQ(freeCount(), before);
+    NameLookup r;
+    ASSERT_TRUE(lookupByName(ctx, "K.", 2, true, true, SYMBOL_STEM, &r));
+    dropByName(ctx, r.entry, r.node, SYMBOL_STEM);
+    leaveProcedureLevel(ctx);
+    EXPECT_LE(freeCount(), before);
+}
+
+}  // namespace
