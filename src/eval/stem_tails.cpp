@@ -129,24 +129,19 @@ TailNode *allocTailNode(InvocationContext *ctx, StemTails *t, size_t bytes) {
     return n;
 }
 
-// Every node from position (chunk c, address at) to the end, in creation order.
+// Every node, in creation order; chunks kept past a reset hold no node until
+// they are carved again.
 template <typename Visit>
-void forEachNodeFrom(StemTails *t, TailChunk *c, char *at, Visit visit) {
-    for (; c; c = c->next) {
-        for (char *p = at; p < c->used;) {
+void forEachNode(StemTails *t, Visit visit) {
+    if (!t->current) return;
+    for (TailChunk *c = t->chunks;; c = c->next) {
+        for (char *p = chunkNodes(c); p < c->used;) {
             TailNode *n = (TailNode *)p;
             p += tailNodeBytes(n->keyLength);
             visit(n);
         }
         if (c == t->current) return;
-        if (c->next) at = chunkNodes(c->next);
     }
-}
-
-// Every node; chunks kept past a reset hold no node until they are carved again.
-template <typename Visit>
-void forEachNode(StemTails *t, Visit visit) {
-    if (t->current) forEachNodeFrom(t, t->chunks, chunkNodes(t->chunks), visit);
 }
 
 void freeChunks(InvocationContext *ctx, TailChunk *c) {
@@ -274,17 +269,6 @@ void hangNode(StemTails *t, TailNode *n) {
     t->hint = n;
 }
 
-// Hang the waiting nodes (those made since the last call), oldest first.
-void hangPending(StemTails *t) {
-    if (!t->current) return;
-    if (t->hungChunk == t->current && t->hungAt == t->current->used) return;
-    TailChunk *c = t->hungChunk ? t->hungChunk : t->chunks;
-    char *at = t->hungChunk ? t->hungAt : chunkNodes(c);
-    forEachNodeFrom(t, c, at, [&](TailNode *n) { hangNode(t, n); });
-    t->hungChunk = t->current;
-    t->hungAt = t->current->used;
-}
-
 // Detach the leaves one by one, bottom-up, calling visit on each. visit may
 // free the node or hang it elsewhere.
 template <typename Visit>
@@ -312,17 +296,37 @@ void dismantleTree(TailNode *root, Visit visit) {
 // ---- The index -------------------------------------------------------------------
 
 // Tails that are one whole number (digits without a leading zero, below
-// 10^9) of a stem that holds enough of them are found in an array by that
-// number, as in a table's array part: a loop over them reads the array in
-// order. All other nodes are found through the hash slots.
+// 10^9) of a stem that holds enough of them live in an array by that number,
+// as in a table's array part. Their value is kept in the array itself, with
+// no node, until something needs a node (the tail tree, or PROCEDURE EXPOSE
+// of the compound): a loop over them reads and writes the array in order.
+// An array entry is all zero when the compound does not exist, noValue when
+// it exists without a value, and the node mark when its node is in the slots.
+// All other compounds are nodes found through the hash slots.
 //
 // A slot holds a node's address; the top 16 bits, which addresses of user
 // memory leave clear, hold the top 16 bits of the key's hash, so a probe
 // looks at a node only when those agree. An index that meets an address using
 // those bits gives up its tags.
+//
+// The creation order, which the tail tree is made from, is logged for the
+// compounds not yet hung into it: a node's address, or (number << 1) | 1 for
+// an entry of the array.
 constexpr uint64_t TAG_BITS = 0xFFFF000000000000ull;
 constexpr uint32_t FIRST_SLOTS = 8;
 constexpr int MAX_ARRAY_BITS = 30;
+
+StringBlock nodeMarkBlock = {nullptr, nullptr, SHARE_STATIC, 0};
+inline bool isNodeMark(const StringRef &e) { return e.block == &nodeMarkBlock; }
+inline bool isAbsent(const StringRef &e) { return !e.block && !e.start; }
+inline void setNodeMark(StringRef *e) {
+    e->block = &nodeMarkBlock;
+    e->start = nullptr;
+}
+
+// An array of `size` entries for `count` whole numbers below it is worth
+// having (at most five entries per compound).
+inline bool dense(uint64_t count, uint64_t size) { return count * 5 > size; }
 
 inline TailNode *slotNode(const StemTails *t, uint64_t s) { return (TailNode *)(uintptr_t)(s & ~t->tagMask); }
 
@@ -330,6 +334,8 @@ inline TailNode *slotNode(const StemTails *t, uint64_t s) { return (TailNode *)(
 inline bool slotsFull(const StemTails *t, uint32_t count) {
     return (uint64_t)count * 4 > (uint64_t)(t->mask + 1) * 3;
 }
+
+inline const char *stemPrefix(const StemTails *t) { return (const char *)(t + 1); }
 
 // The number of a tail that is one whole number, or -1.
 inline int64_t wholeTail(const StemTails *t, const char *key, size_t length) {
@@ -345,11 +351,27 @@ inline int64_t wholeTail(const StemTails *t, const char *key, size_t length) {
     return v;
 }
 
+inline bool inArray(const StemTails *t, int64_t w) { return w >= 0 && w < (int64_t)t->arraySize; }
+
+// The key of array entry w; returns its length.
+size_t arrayKey(const StemTails *t, int64_t w, char *key) {
+    std::memcpy(key, stemPrefix(t), t->prefixLength);
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = (char)('0' + w % 10);
+        w /= 10;
+    } while (w);
+    size_t length = t->prefixLength;
+    while (n) key[length++] = digits[--n];
+    return length;
+}
+
 template <typename T>
 T *allocZeroed(InvocationContext *ctx, uint64_t count) {
     if (count > ((size_t)UINT32_MAX - 64) / sizeof(T)) return nullptr;
     T *s = (T *)contextAlloc(ctx, (size_t)count * sizeof(T));
-    if (s) std::memset(s, 0, (size_t)count * sizeof(T));
+    if (s) std::memset((void *)s, 0, (size_t)count * sizeof(T));
     return s;
 }
 
@@ -360,82 +382,184 @@ inline void putSlot(StemTails *t, TailNode *n, uint64_t h) {
     t->slotCount++;
 }
 
-// Enter node n (not yet indexed) in the array or the slots.
-inline void indexNode(StemTails *t, TailNode *n) {
-    int64_t v = wholeTail(t, tailKey(n), n->keyLength);
-    if (v >= 0 && v < (int64_t)t->arraySize) t->array[v] = n;
-    else putSlot(t, n, hashTailKey(tailKey(n), n->keyLength));
+TailNode *findInSlots(StemTails *t, const char *key, size_t length) {
+    // The same compound is often named again at once (x.k = x.k + 1).
+    TailNode *last = t->last;
+    if (last && last->keyLength == length && equalBytes(tailKey(last), key, length)) return last;
+    uint64_t h = hashTailKey(key, length);
+    uint64_t tag = h & t->tagMask;
+    for (uint32_t i = (uint32_t)h & t->mask;; i = (i + 1) & t->mask) {
+        uint64_t s = t->slots[i];
+        if (!s) return nullptr;
+        if ((s & t->tagMask) != tag) continue;
+        TailNode *n = slotNode(t, s);
+        if (n->keyLength == length && equalBytes(tailKey(n), key, length)) return t->last = n;
+    }
 }
 
-// The slots are full: rebuild them, moving whole-number tails into a larger
-// array when enough of them lie below a power of two (more than a quarter of
-// it), and growing the slots for the rest. The keys are read ahead of their
-// use, as the nodes are spread over memory. False (nothing changed) when the
-// memory cannot be had.
+// Room in the order log for one more compound (error 5 on exhaustion).
+void reserveOrder(InvocationContext *ctx, StemTails *t, uint32_t more) {
+    if (t->orderCount + (uint64_t)more <= t->orderCapacity) return;
+    uint64_t capacity = t->orderCapacity ? t->orderCapacity : 16;
+    while (capacity < t->orderCount + (uint64_t)more) capacity *= 2;
+    uint64_t *order = allocZeroed<uint64_t>(ctx, capacity);
+    if (!order) raiseError(ctx, 5);
+    if (t->orderCount) std::memcpy(order, t->order, (size_t)t->orderCount * sizeof(uint64_t));
+    if (t->order) contextFree(ctx, t->order);
+    t->order = order;
+    t->orderCapacity = (uint32_t)capacity;
+}
+
+// Grow the array to size entries; false (nothing changed) when it cannot be had.
+bool growArray(InvocationContext *ctx, StemTails *t, uint64_t size) {
+    StringRef *values = allocZeroed<StringRef>(ctx, size);
+    if (!values) return false;
+    if (t->arraySize) {
+        std::memcpy((void *)values, t->values, (size_t)t->arraySize * sizeof(StringRef));
+        contextFree(ctx, t->values);
+    }
+    t->values = values;
+    t->arraySize = (uint32_t)size;
+    // Nodes of whole-number tails now in the array's range are marked there.
+    if (t->wholeInSlots) {
+        for (uint32_t i = 0; i <= t->mask; i++) {
+            if (!t->slots[i]) continue;
+            TailNode *n = slotNode(t, t->slots[i]);
+            int64_t v = wholeTail(t, tailKey(n), n->keyLength);
+            if (inArray(t, v) && isAbsent(t->values[v])) {
+                setNodeMark(&t->values[v]);
+                t->arrayCount++;
+                t->wholeInSlots--;
+            }
+        }
+    }
+    return true;
+}
+
+// The slots are full (or must lose their tags): rebuild them, grown for the
+// nodes they hold. When enough whole-number tails lie below a power of two,
+// the array grows to it first; nodes of those tails stay nodes, marked in
+// the array, and new compounds of that range go into the array. The keys are
+// read ahead of their use, as the nodes are spread over memory. False
+// (nothing changed) when the memory cannot be had.
 bool rebuildIndex(InvocationContext *ctx, StemTails *t, uint64_t tagMask) {
     uint32_t oldSlots = t->mask + 1;
+    uint64_t *old = t->slots;
+    uint64_t oldTagMask = t->tagMask;
     constexpr uint32_t AHEAD = 8;
     auto each = [&](auto visit) {
         for (uint32_t i = 0; i < oldSlots; i++) {
-            if (i + AHEAD < oldSlots && t->slots[i + AHEAD]) __builtin_prefetch(slotNode(t, t->slots[i + AHEAD]));
-            if (t->slots[i]) visit(slotNode(t, t->slots[i]));
+            if (i + AHEAD < oldSlots && old[i + AHEAD])
+                __builtin_prefetch((const void *)(uintptr_t)(old[i + AHEAD] & ~oldTagMask));
+            if (old[i]) visit((TailNode *)(uintptr_t)(old[i] & ~oldTagMask));
         }
     };
-    // Whole-number tails of the slots by bit length.
+    // Whole-number tails of the slots above the array, by bit length.
     uint32_t byBits[MAX_ARRAY_BITS + 1] = {};
     each([&](TailNode *n) {
         int64_t v = wholeTail(t, tailKey(n), n->keyLength);
         if (v >= (int64_t)t->arraySize) byBits[v ? 64 - __builtin_clzll((uint64_t)v) : 0]++;
     });
-    uint32_t arraySize = t->arraySize;
-    uint64_t below = t->count - t->slotCount;  // the array's nodes
-    uint32_t moved = 0, movedBelow = byBits[0];
-    below += byBits[0];
+    uint64_t arraySize = t->arraySize;
+    uint64_t below = t->arrayCount + byBits[0];
     for (int b = 1; b <= MAX_ARRAY_BITS; b++) {
         below += byBits[b];
-        movedBelow += byBits[b];
         uint64_t size = (uint64_t)1 << b;
-        if (size > arraySize && below * 4 > size) {
-            arraySize = (uint32_t)size;
-            moved = movedBelow;
-        }
+        if (size > arraySize && dense(below, size)) arraySize = size;
     }
-    uint32_t rest = t->slotCount - moved;
     uint64_t slots = FIRST_SLOTS;
-    while ((uint64_t)(rest + 1) * 2 > slots) slots *= 2;
+    while ((uint64_t)(t->slotCount + 1) * 2 > slots) slots *= 2;
     uint64_t *fresh = allocZeroed<uint64_t>(ctx, slots);
     if (!fresh) return false;
-    TailNode **array = t->array;
-    if (arraySize != t->arraySize) {
-        array = allocZeroed<TailNode *>(ctx, arraySize);
-        if (!array) {
-            contextFree(ctx, fresh);
-            return false;
-        }
-        if (t->arraySize) {
-            std::memcpy(array, t->array, (size_t)t->arraySize * sizeof(TailNode *));
-            contextFree(ctx, t->array);
-        }
+    if (arraySize != t->arraySize && !growArray(ctx, t, arraySize)) {
+        contextFree(ctx, fresh);
+        return false;
     }
-    uint64_t *old = t->slots;
-    uint64_t oldTagMask = t->tagMask;
-    t->array = array;
-    t->arraySize = arraySize;
     t->slots = fresh;
     t->mask = (uint32_t)(slots - 1);
     t->tagMask = tagMask;
     t->slotCount = 0;
-    for (uint32_t i = 0; i < oldSlots; i++) {
-        if (i + AHEAD < oldSlots && old[i + AHEAD])
-            __builtin_prefetch((const void *)(uintptr_t)(old[i + AHEAD] & ~oldTagMask));
-        if (old[i]) indexNode(t, (TailNode *)(uintptr_t)(old[i] & ~oldTagMask));
-    }
+    t->wholeInSlots = 0;
+    each([&](TailNode *n) {
+        putSlot(t, n, hashTailKey(tailKey(n), n->keyLength));
+        int64_t v = wholeTail(t, tailKey(n), n->keyLength);
+        if (inArray(t, v)) {
+            if (isAbsent(t->values[v])) {
+                setNodeMark(&t->values[v]);
+                t->arrayCount++;
+            }
+        } else if (v >= 0) {
+            t->wholeInSlots++;
+        }
+    });
     contextFree(ctx, old);
     return true;
 }
 
+// Make a node for key, entered in the slots (and marked in the array when
+// its tail is a whole number of the array's range); not yet in the order log.
+TailNode *makeNode(InvocationContext *ctx, StemTails *t, const char *key, size_t length) {
+    // Rebuild before the node is made; slots that cannot be rebuilt take
+    // the node while one is free.
+    if (slotsFull(t, t->slotCount + 1) && !rebuildIndex(ctx, t, t->tagMask) && t->slotCount + 1 > t->mask)
+        raiseError(ctx, 5);
+    TailNode *n = newTailNode(ctx, t, key, length);
+    if (((uintptr_t)n & t->tagMask) && !rebuildIndex(ctx, t, 0)) {
+        // Without room for untagged slots the node is given back.
+        t->current->used = (char *)n;
+        raiseError(ctx, 5);
+    }
+    putSlot(t, n, hashTailKey(key, length));
+    int64_t w = wholeTail(t, key, length);
+    if (inArray(t, w)) setNodeMark(&t->values[w]);
+    else if (w >= 0) t->wholeInSlots++;
+    t->last = n;
+    return n;
+}
+
+// Give array entry w (a compound without a node) a node; its value moves
+// into the node.
+TailNode *promote(InvocationContext *ctx, StemTails *t, int64_t w) {
+    char key[MAX_DERIVED_NAME + 16];
+    size_t length = arrayKey(t, w, key);
+    StringRef value = t->values[w];
+    TailNode *n = makeNode(ctx, t, key, length);
+    n->value = value;  // the share moves with the value
+    return n;
+}
+
+// Make the missing compound key: an entry of the array (grown first when
+// enough whole numbers lie below the next power of two) unless a node is
+// needed, else a node. Returns the node, or null with *entry set.
+TailNode *makeCompound(InvocationContext *ctx, StemTails *t, const char *key, size_t length, bool needNode,
+                       StringRef **entry) {
+    reserveOrder(ctx, t, 1);
+    int64_t w = wholeTail(t, key, length);
+    if (w >= (int64_t)t->arraySize && w < ((int64_t)1 << MAX_ARRAY_BITS)) {
+        uint64_t size = 1;
+        while ((int64_t)size <= w) size *= 2;
+        if (dense(t->arrayCount + 1, size)) growArray(ctx, t, size);  // else a node
+    }
+    if (inArray(t, w) && !needNode) {
+        StringRef *e = &t->values[w];
+        *e = noValue;
+        t->arrayCount++;
+        t->count++;
+        t->order[t->orderCount++] = ((uint64_t)w << 1) | 1;
+        *entry = e;
+        return nullptr;
+    }
+    TailNode *n = makeNode(ctx, t, key, length);
+    if (inArray(t, w)) t->arrayCount++;
+    t->count++;
+    t->order[t->orderCount++] = (uint64_t)(uintptr_t)n;
+    return n;
+}
+
 StemTails *newStemTails(InvocationContext *ctx, const char *key, size_t length) {
-    StemTails *t = (StemTails *)contextAlloc(ctx, sizeof(StemTails));
+    const char *period = (const char *)std::memchr(key, '.', length);
+    size_t prefix = period ? (size_t)(period - key + 1) : length + 1;
+    StemTails *t = (StemTails *)contextAlloc(ctx, sizeof(StemTails) + prefix);
     if (!t) raiseError(ctx, 5);
     std::memset(t, 0, sizeof(StemTails));
     t->slots = allocZeroed<uint64_t>(ctx, FIRST_SLOTS);
@@ -445,27 +569,57 @@ StemTails *newStemTails(InvocationContext *ctx, const char *key, size_t length) 
     }
     t->mask = FIRST_SLOTS - 1;
     t->tagMask = TAG_BITS;
-    const char *period = (const char *)std::memchr(key, '.', length);
-    t->prefixLength = period ? (uint32_t)(period - key + 1) : (uint32_t)length + 1;
+    t->prefixLength = (uint32_t)prefix;
+    std::memcpy((char *)stemPrefix(t), key, period ? prefix : length);
     return t;
 }
 
 void freeStemTails(InvocationContext *ctx, StemTails *t) {
     freeChunks(ctx, t->chunks);
     contextFree(ctx, t->slots);
-    if (t->array) contextFree(ctx, t->array);
+    if (t->values) contextFree(ctx, t->values);
+    if (t->order) contextFree(ctx, t->order);
     contextFree(ctx, t);
 }
 
-// Empty the index and the tree; the chunks are kept for new nodes.
+// Empty the index, the order and the tree; the chunks are kept for new nodes.
 void clearStemTails(StemTails *t) {
     std::memset(t->slots, 0, ((size_t)t->mask + 1) * sizeof(uint64_t));
-    if (t->arraySize) std::memset(t->array, 0, (size_t)t->arraySize * sizeof(TailNode *));
-    t->count = t->slotCount = 0;
+    if (t->arraySize) std::memset((void *)t->values, 0, (size_t)t->arraySize * sizeof(StringRef));
+    t->count = t->slotCount = t->arrayCount = t->wholeInSlots = 0;
     t->callerCount = 0;
+    t->orderCount = t->orderHung = 0;
     t->root = t->hint = t->last = nullptr;
-    t->current = t->hungChunk = nullptr;
-    t->hungAt = nullptr;
+    t->current = nullptr;
+}
+
+// Release every value of the array.
+void releaseArray(InvocationContext *ctx, StemTails *t) {
+    for (uint32_t i = 0; i < t->arraySize; i++) stringUnshare(ctx, t->values[i]);
+}
+
+// Hang the compounds made since the tree was last asked for, oldest first;
+// array entries get their nodes now.
+void hangPending(InvocationContext *ctx, StemTails *t) {
+    while (t->orderHung < t->orderCount) {
+        uint64_t item = t->order[t->orderHung];
+        TailNode *n;
+        if (item & 1) {
+            int64_t w = (int64_t)(item >> 1);
+            if (isNodeMark(t->values[w])) {
+                char key[MAX_DERIVED_NAME + 16];
+                size_t length = arrayKey(t, w, key);
+                n = findInSlots(t, key, length);
+            } else {
+                n = promote(ctx, t, w);
+            }
+        } else {
+            n = (TailNode *)(uintptr_t)item;
+        }
+        hangNode(t, n);
+        t->orderHung++;  // an error 5 in promote leaves the rest waiting
+    }
+    t->orderCount = t->orderHung = 0;
 }
 
 }  // namespace
@@ -492,62 +646,39 @@ uint64_t hashTailKey(const char *key, size_t length) {
     return h;
 }
 
-TailNode *stemTailFind(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool create) {
+StringRef *stemTailValue(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool create) {
     StemTails *t = *tails;
-    int64_t whole = -1;
-    uint64_t h = 0;
-    bool hashed = false;
     if (t) {
-        whole = wholeTail(t, key, length);
-        if (whole >= 0 && whole < (int64_t)t->arraySize) {
-            TailNode *n = t->array[whole];
-            if (n || !create) return n;
-        } else {
-            // The same compound is often named again at once (x.k = x.k + 1).
-            TailNode *last = t->last;
-            if (last && last->keyLength == length && equalBytes(tailKey(last), key, length)) return last;
-            h = hashTailKey(key, length);
-            hashed = true;
-            uint64_t tag = h & t->tagMask;
-            for (uint32_t i = (uint32_t)h & t->mask;; i = (i + 1) & t->mask) {
-                uint64_t s = t->slots[i];
-                if (!s) break;
-                if ((s & t->tagMask) != tag) continue;
-                TailNode *n = slotNode(t, s);
-                if (n->keyLength == length && equalBytes(tailKey(n), key, length)) return t->last = n;
-            }
+        int64_t w = wholeTail(t, key, length);
+        if (inArray(t, w) && !isNodeMark(t->values[w])) {
+            StringRef *e = &t->values[w];
+            if (!isAbsent(*e)) return e;
+        } else if (TailNode *n = findInSlots(t, key, length)) {
+            return &n->value;
         }
     }
     if (!create) return nullptr;
-    if (!t) {
-        t = *tails = newStemTails(ctx, key, length);
-        whole = wholeTail(t, key, length);
-    }
-    bool inArray = whole >= 0 && whole < (int64_t)t->arraySize;
-    if (!inArray && slotsFull(t, t->slotCount + 1)) {
-        // Rebuild before the node is made; slots that cannot be rebuilt
-        // take the node while one is free.
-        if (rebuildIndex(ctx, t, t->tagMask)) inArray = whole >= 0 && whole < (int64_t)t->arraySize;
-        else if (t->slotCount + 1 > t->mask) raiseError(ctx, 5);
-    }
-    TailNode *n = newTailNode(ctx, t, key, length);
-    if ((uintptr_t)n & t->tagMask) {
-        if (!rebuildIndex(ctx, t, 0)) {
-            // Without room for untagged slots the node is given back.
-            t->current->used = (char *)n;
-            raiseError(ctx, 5);
+    if (!t) t = *tails = newStemTails(ctx, key, length);
+    StringRef *entry = nullptr;
+    TailNode *n = makeCompound(ctx, t, key, length, false, &entry);
+    return n ? &n->value : entry;
+}
+
+TailNode *stemTailNode(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool *made) {
+    *made = false;
+    StemTails *t = *tails;
+    if (t) {
+        int64_t w = wholeTail(t, key, length);
+        if (inArray(t, w) && !isNodeMark(t->values[w])) {
+            if (!isAbsent(t->values[w])) return promote(ctx, t, w);
+        } else if (TailNode *n = findInSlots(t, key, length)) {
+            return n;
         }
-        inArray = whole >= 0 && whole < (int64_t)t->arraySize;
     }
-    t->count++;
-    if (inArray) {
-        t->array[whole] = n;
-    } else {
-        if (!hashed) h = hashTailKey(key, length);
-        putSlot(t, n, h);
-        t->last = n;
-    }
-    return n;
+    if (!t) t = *tails = newStemTails(ctx, key, length);
+    *made = true;
+    StringRef *entry;
+    return makeCompound(ctx, t, key, length, true, &entry);
 }
 
 void stemTailSetCaller(StemTails *tails, TailNode *node, TailNode *callerNode) {
@@ -559,6 +690,7 @@ void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v) {
     StemTails *t = *tails;
     if (!t) return;
     if (t->callerCount == 0) {
+        releaseArray(ctx, t);
         forEachNode(t, [&](TailNode *n) { stringUnshare(ctx, n->value); });
         // A stem that filled at least a quarter of its index keeps the index
         // and the chunks: a stem refilled after each reset grows neither anew.
@@ -574,17 +706,18 @@ void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v) {
     // Exposed nodes stay: copied to new chunks in the order the old tree
     // gives them up, they make the new tree in that order. Their caller nodes
     // belong to older levels and do not move.
-    hangPending(t);
+    hangPending(ctx, t);
     size_t keep = 0;
     forEachNode(t, [&](TailNode *n) {
         if (n->callerNode) keep += tailNodeBytes(n->keyLength);
     });
+    reserveOrder(ctx, t, t->callerCount);
     size_t bytes = sizeof(TailChunk) + 64 + keep;
     TailChunk *fresh = newChunk(ctx, bytes < FIRST_CHUNK_BYTES ? FIRST_CHUNK_BYTES : bytes);
     if (!fresh) raiseError(ctx, 5);
     TailNode *old = t->root;
     TailChunk *oldChunks = t->chunks;
-    clearStemTails(t);
+    clearStemTails(t);  // every compound is a node now: the array held none
     t->chunks = fresh;
     dismantleTree(old, [&](TailNode *n) {
         stringUnshare(ctx, n->value);
@@ -596,7 +729,15 @@ void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v) {
         copy->leftDepth = copy->rightDepth = 0;
         stringShare(v);
         copy->value = v;
-        indexNode(t, copy);
+        putSlot(t, copy, hashTailKey(tailKey(copy), copy->keyLength));
+        int64_t w = wholeTail(t, tailKey(copy), copy->keyLength);
+        if (inArray(t, w)) {
+            setNodeMark(&t->values[w]);
+            t->arrayCount++;
+        } else if (w >= 0) {
+            t->wholeInSlots++;
+        }
+        t->order[t->orderCount++] = (uint64_t)(uintptr_t)copy;
         t->count++;
         t->callerCount++;
     });
@@ -608,6 +749,7 @@ bool stemTailsRelease(InvocationContext *ctx, StemTails **tails) {
     if (!t) return false;
     *tails = nullptr;
     bool any = t->callerCount != 0;
+    releaseArray(ctx, t);
     forEachNode(t, [&](TailNode *n) {
         if (n->callerNode) {
             TailNode *c = n->callerNode;
@@ -624,7 +766,7 @@ bool stemTailsRelease(InvocationContext *ctx, StemTails **tails) {
 
 TailNode *stemTailTree(InvocationContext *ctx, StemTails *tails) {
     if (!tails) return nullptr;
-    hangPending(tails);
+    hangPending(ctx, tails);
     return tails->root;
 }
 

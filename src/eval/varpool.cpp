@@ -216,9 +216,9 @@ VariableEntry *entryForName(InvocationContext *ctx, const char *name, size_t len
 
 // ---- Compounds of a stem -----------------------------------------------------------
 
-inline TailNode *entryTailFind(InvocationContext *ctx, VariableEntry *stem, const char *key, size_t length,
-                               bool create) {
-    return stemTailFind(ctx, &stem->tails, key, length, create);
+inline StringRef *compoundValue(InvocationContext *ctx, VariableEntry *stem, const char *key, size_t length,
+                                bool create) {
+    return stemTailValue(ctx, &stem->tails, key, length, create);
 }
 
 // Give every compound of the stem value v (noValue for DROP): nodes exposed
@@ -391,8 +391,7 @@ void assignStemEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
 
 void assignCompound(InvocationContext *ctx, VariableEntry *stem, const DerivedName &d, StringRef v) {
     makeStemFresh(ctx, stem);
-    TailNode *n = entryTailFind(ctx, stem, d.text, d.length, true);
-    storeValue(ctx, &n->value, v);
+    storeValue(ctx, compoundValue(ctx, stem, d.text, d.length, true), v);
 }
 
 void dropSimpleEntry(InvocationContext *ctx, VariableEntry *e) {
@@ -552,9 +551,9 @@ StringRef fetchVariable(InvocationContext *ctx, bool *hadValue) {
         }
         VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, false);
         if (stem && stem->setLevel == level) {
-            TailNode *n = entryTailFind(ctx, stem, d.text, d.length, false);
+            StringRef *n = compoundValue(ctx, stem, d.text, d.length, false);
             if (n) {
-                if (n->value.start) return valueResult(ctx, n->value, hadValue);
+                if (n->start) return valueResult(ctx, *n, hadValue);
             } else if (stem->value.start) {
                 return valueResult(ctx, stem->value, hadValue);
             }
@@ -642,8 +641,7 @@ void dropVariable(InvocationContext *ctx) {
         ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
         VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, false);
         if (!stem || stem->setLevel != currentLevel(ctx)) return;
-        TailNode *n = entryTailFind(ctx, stem, d.text, d.length, true);
-        clearValue(ctx, &n->value);
+        clearValue(ctx, compoundValue(ctx, stem, d.text, d.length, true));
         return;
     }
     default:
@@ -791,15 +789,15 @@ void exposeCompoundEntry(InvocationContext *ctx, VariableEntry *stem, const char
     }
     VariableEntry *callerStem = stem->saved;
     if (!callerStem) return;
-    TailNode *cnode = entryTailFind(ctx, callerStem, key, length, false);
-    if (!cnode) {
-        cnode = entryTailFind(ctx, callerStem, key, length, true);
+    bool made;
+    TailNode *cnode = stemTailNode(ctx, &callerStem->tails, key, length, &made);
+    if (made) {
         if (callerStem->value.start) {
             stringShare(callerStem->value);
             cnode->value = callerStem->value;
         }
     }
-    TailNode *node = entryTailFind(ctx, stem, key, length, true);
+    TailNode *node = stemTailNode(ctx, &stem->tails, key, length, &made);
     if (node->callerNode == cnode) return;  // named twice in the list
     clearValue(ctx, &node->value);
     // The value's share moves to the callee's node and comes back at return.
@@ -969,11 +967,11 @@ bool lookupByName(InvocationContext *ctx, const char *name, size_t length, bool 
     if (stem && create) makeStemFresh(ctx, stem);
     out->entry = stem;
     if (stem && stem->setLevel == level) {
-        TailNode *n = entryTailFind(ctx, stem, d.text, d.length, false);
+        StringRef *n = compoundValue(ctx, stem, d.text, d.length, false);
         bool existed = n != nullptr;
-        if (!n && create) n = entryTailFind(ctx, stem, d.text, d.length, true);
+        if (!n && create) n = compoundValue(ctx, stem, d.text, d.length, true);
         out->node = n;
-        StringRef v = existed ? n->value : stem->value;
+        StringRef v = existed ? *n : stem->value;
         if (v.start) {
             out->value = v;
             out->noValue = false;
@@ -984,9 +982,9 @@ bool lookupByName(InvocationContext *ctx, const char *name, size_t length, bool 
     return true;
 }
 
-void setByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, StringRef value, int kind) {
+void setByName(InvocationContext *ctx, VariableEntry *entry, StringRef *node, StringRef value, int kind) {
     if (kind == SYMBOL_COMPOUND) {
-        if (node) storeValue(ctx, &node->value, value);
+        if (node) storeValue(ctx, node, value);
         return;
     }
     if (!entry) return;
@@ -994,9 +992,9 @@ void setByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, Str
     else assignSimpleEntry(ctx, entry, value);
 }
 
-void dropByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, int kind) {
+void dropByName(InvocationContext *ctx, VariableEntry *entry, StringRef *node, int kind) {
     if (kind == SYMBOL_COMPOUND) {
-        if (node) clearValue(ctx, &node->value);
+        if (node) clearValue(ctx, node);
         return;
     }
     if (!entry) return;
@@ -1044,7 +1042,7 @@ void dropNameList(InvocationContext *ctx, StringRef list) {
                 raiseError(ctx, 30);
             }
             if (r.noValue) releaseTemp(ctx, r.value);
-            if (r.node) clearValue(ctx, &r.node->value);
+            if (r.node) clearValue(ctx, r.node);
             return;
         }
         VariableEntry *e = entryForName(ctx, w, n, false);

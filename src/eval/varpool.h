@@ -82,7 +82,7 @@ enum SymbolKind : int {
 // Result of lookupByName.
 struct NameLookup {
     VariableEntry *entry;
-    TailNode *node;          // compound names only (may be null without create)
+    StringRef *node;         // compound names only: the compound's value (may be null without create)
     StringRef value;         // the value, or a new string of the name
     bool noValue;
 };
@@ -131,9 +131,9 @@ bool lookupByName(InvocationContext *ctx, const char *name, size_t length, bool 
                   bool symbolic, int kind, NameLookup *out);
 // Assign through a lookupByName result made with create (the pool takes its
 // own share of value).
-void setByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, StringRef value, int kind);
+void setByName(InvocationContext *ctx, VariableEntry *entry, StringRef *node, StringRef value, int kind);
 // Drop the variable found by lookupByName (with create).
-void dropByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, int kind);
+void dropByName(InvocationContext *ctx, VariableEntry *entry, StringRef *node, int kind);
 // DROP (list) and PROCEDURE EXPOSE (list): blank-separated names (errors 20, 30, 31).
 void dropNameList(InvocationContext *ctx, StringRef list);
 void exposeNameList(InvocationContext *ctx, StringRef list);
