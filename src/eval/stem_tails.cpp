@@ -646,13 +646,29 @@ uint64_t hashTailKey(const char *key, size_t length) {
     return h;
 }
 
+StringRef *stemTailValueAt(InvocationContext *ctx, StemTails *tails, uint32_t number, bool create, bool *byName) {
+    *byName = true;
+    if (!tails || !inArray(tails, number) || isNodeMark(tails->values[number])) return nullptr;
+    *byName = false;
+    StringRef *e = &tails->values[number];
+    if (!isAbsent(*e)) return e;
+    if (!create) return nullptr;
+    reserveOrder(ctx, tails, 1);
+    *e = noValue;
+    tails->arrayCount++;
+    tails->count++;
+    tails->order[tails->orderCount++] = ((uint64_t)number << 1) | 1;
+    return e;
+}
+
 StringRef *stemTailValue(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool create) {
     StemTails *t = *tails;
     if (t) {
         int64_t w = wholeTail(t, key, length);
         if (inArray(t, w) && !isNodeMark(t->values[w])) {
-            StringRef *e = &t->values[w];
-            if (!isAbsent(*e)) return e;
+            bool byName;
+            StringRef *e = stemTailValueAt(ctx, t, (uint32_t)w, create, &byName);
+            if (e || !create) return e;
         } else if (TailNode *n = findInSlots(t, key, length)) {
             return &n->value;
         }

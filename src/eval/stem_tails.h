@@ -44,6 +44,12 @@ struct StemTails {
 // exist; with create a missing compound is made without a value (*tails is
 // made on the first creation). Error 5 on exhaustion.
 StringRef *stemTailValue(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool create);
+// The same for the compound stem.number, a tail that is a whole number
+// known without its text (a cached number of a loop index, say): the array
+// answers when the number lies in its range and the compound has no node;
+// otherwise *byName is set and the caller looks the compound up by its
+// derived name. No text is made here.
+StringRef *stemTailValueAt(InvocationContext *ctx, StemTails *tails, uint32_t number, bool create, bool *byName);
 // The node of compound key, made without a value when missing (*made then
 // true): PROCEDURE EXPOSE links nodes.
 TailNode *stemTailNode(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool *made);

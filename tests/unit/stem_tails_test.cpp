@@ -266,3 +266,43 @@ TEST_F(StemTailsTest, ValuesAreReleasedOnceAcrossKeptResets) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lookups by number (no text) agree with lookups by derived name, and hand
+// over to them where the array does not answer.
+TEST_F(StemTailsTest, LookupsByNumberAgreeWithLookupsByName) {
+    finish();
+    for (int i = 0; i < 1000; i += 2) setKey("N." + std::to_string(i), "e" + std::to_string(i));
+    NameLookup r;
+    ASSERT_TRUE(lookupByName(ctx, "N.", 2, false, false, SYMBOL_STEM, &r));
+    releaseTemp(ctx, r.value);
+    StemTails *t = r.entry->tails;
+    ASSERT_NE(t, nullptr);
+    ASSERT_GE(t->arraySize, 1000u);
+    bool byName;
+    for (uint32_t i = 0; i < 1000; i++) {
+        StringRef *v = stemTailValueAt(ctx, t, i, false, &byName);
+        ASSERT_FALSE(byName) << i;
+        if (i % 2) ASSERT_EQ(v, nullptr) << i;
+        else ASSERT_EQ(text(*v), "e" + std::to_string(i));
+    }
+    // Made by number, found by name, walked in its place.
+    StringRef *v = stemTailValueAt(ctx, t, 7, true, &byName);
+    ASSERT_NE(v, nullptr);
+    storeValue(ctx, v, str("seven"));
+    tailFind(ctx, &reference, "N.7", 3, true);
+    values["N.7"] = "seven";
+    EXPECT_EQ(get("N.7"), "seven");
+    TailNode *at = nullptr;
+    std::vector<std::string> expect = referenceWalk(&at, values.size() + 1);
+    EXPECT_EQ(poolWalk(values.size() + 1), expect);
+    // The walk gave every compound a node: lookups go by name now, as they
+    // do beyond the array.
+    EXPECT_EQ(stemTailValueAt(ctx, t, 8, false, &byName), nullptr);
+    EXPECT_TRUE(byName);
+    EXPECT_EQ(stemTailValueAt(ctx, t, t->arraySize, false, &byName), nullptr);
+    EXPECT_TRUE(byName);
+}
+
+}  // namespace
