@@ -1,10 +1,9 @@
-// Compound variables of a stem: tail nodes, their hash index and the tail
-// tree built on demand.
+// Compound variables of a stem: the array of whole-number tails, tail nodes
+// and their hash index, the creation order and the tail tree built from it.
 #include "eval/stem_tails.h"
 #include <cstring>
 #include "api/context.h"
 #include "api/storage/heap.h"
-#include "eval/pool_internal.h"
 #include "exec/conditions.h"
 
 // A chunk of a stem's nodes.

@@ -1,5 +1,6 @@
-// The compound variables of one stem: their nodes, a hash index that finds
-// a node by its derived name, and the tail tree that orders them.
+// The compound variables of one stem: an array for tails that are whole
+// numbers, nodes found through a hash index by their derived name, and the
+// tail tree that orders them.
 //
 // Every compound is in the index, so finding one costs the same however
 // many the stem holds. The tail tree gives the order of the variable walk

@@ -9,8 +9,9 @@
 // which hides every older entry at once. An entry changed at a new level has
 // its older header saved in `saved` and put back when the level ends.
 // Compound variables hang from their stem's entry (StemTails, stem_tails.h):
-// TailNodes keyed by the whole derived name, found through a hash index and
-// ordered by a balanced tree for the variable walk.
+// values of whole-number tails in an array, other compounds in TailNodes
+// keyed by the whole derived name and found through a hash index, all
+// ordered by a balanced tree of TailNodes, built for the variable walk.
 //
 // Value ownership: the pool is a long-lived holder of every value it stores.
 // The assigning operations take their own share (stringShare); callers never
