@@ -701,7 +701,7 @@ void stemTailSetCaller(StemTails *tails, TailNode *node, TailNode *callerNode) {
     node->callerNode = callerNode;
 }
 
-void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v) {
+void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v, bool refill) {
     StemTails *t = *tails;
     if (!t) return;
     if (t->callerCount == 0) {
@@ -710,7 +710,7 @@ void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v) {
         // A stem that filled at least a quarter of its index keeps the index
         // and the chunks: a stem refilled after each reset grows neither anew.
         uint64_t capacity = (uint64_t)t->mask + 1 + t->arraySize;
-        if (capacity > FIRST_SLOTS && (uint64_t)t->count * 4 >= capacity) {
+        if (refill && capacity > FIRST_SLOTS && (uint64_t)t->count * 4 >= capacity) {
             clearStemTails(t);
         } else {
             freeStemTails(ctx, t);

@@ -58,8 +58,9 @@ TailNode *stemTailNode(InvocationContext *ctx, StemTails **tails, const char *ke
 void stemTailSetCaller(StemTails *tails, TailNode *node, TailNode *callerNode);
 // Give every compound value v (noValue for DROP): nodes with a caller node
 // stay, in the order of the old tree, with v; the others go. *tails becomes
-// null when nothing stays and the index is not worth keeping.
-void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v);
+// null when nothing stays, unless a refill is expected (a stem assignment)
+// and the index was well used: then it is kept, emptied, for the refill.
+void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v, bool refill);
 // Free every compound and the index (*tails becomes null); nodes with a
 // caller node hand their value to it. True when any node had one.
 bool stemTailsRelease(InvocationContext *ctx, StemTails **tails);

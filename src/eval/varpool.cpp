@@ -222,14 +222,15 @@ inline StringRef *compoundValue(InvocationContext *ctx, VariableEntry *stem, con
 }
 
 // Give every compound of the stem value v (noValue for DROP): nodes exposed
-// to a caller keep their place with v, all others are freed.
-void resetTailTree(InvocationContext *ctx, VariableEntry *stem, StringRef v) {
+// to a caller keep their place with v, all others are freed. A stem that is
+// assigned may keep its index for a refill; a dropped one gives it back.
+void resetTailTree(InvocationContext *ctx, VariableEntry *stem, StringRef v, bool refill) {
     // A variable walk inside this stem goes on with the next entry.
     if (ctx->poolWalkActive && ctx->poolWalkEntry == stem && ctx->poolWalkNode) {
         ctx->poolWalkEntry = stem->next;
         ctx->poolWalkNode = nullptr;
     }
-    stemTailsReset(ctx, &stem->tails, v);
+    stemTailsReset(ctx, &stem->tails, v, refill);
 }
 
 // ---- Derived names -----------------------------------------------------------------
@@ -372,7 +373,7 @@ void assignStemEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     if (e->setLevel == level) {
         // v may be the value of one of the compounds the reset releases.
         stringShare(v);
-        resetTailTree(ctx, e, v);
+        resetTailTree(ctx, e, v, true);
         StringRef old = e->value;
         e->value = v;
         stringUnshare(ctx, old);
@@ -403,7 +404,7 @@ void dropSimpleEntry(InvocationContext *ctx, VariableEntry *e) {
 void dropStemEntry(InvocationContext *ctx, VariableEntry *e) {
     if (e->setLevel != currentLevel(ctx)) return;
     clearValue(ctx, &e->value);
-    resetTailTree(ctx, e, noValue);
+    resetTailTree(ctx, e, noValue, false);
     trimFreeStringBlocks(ctx);
 }
 
