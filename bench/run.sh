@@ -20,7 +20,7 @@ while getopts "n:b:" opt; do
 done
 shift $((OPTIND - 1))
 workloads=("$@")
-[ ${#workloads[@]} -eq 0 ] && workloads=(intloop strings sieve calls wordfreq lineio fib parsevar fib27 intloop20m pidigits)
+[ ${#workloads[@]} -eq 0 ] && workloads=(intloop strings sieve calls wordfreq lineio fib parsevar fib27 intloop20m pidigits stemsieve stemwords)
 
 case $nrexx in /*) ;; *) nrexx=$PWD/$nrexx ;; esac
 if [ ! -x "$nrexx" ]; then
@@ -88,7 +88,7 @@ for w in "${workloads[@]}"; do
   printf '%-10s %-8s %10.3f %10s  %s\n' "$w" nrexx "$ref_time" 1.00 "$ref_out"
   for l in "${available[@]}"; do
     set -- $l
-    [ -f "$here/workloads/$w.$3" ] || continue
+    [ -f "$here/workloads/$w.$3" ] || continue  # no version in this language
     time_cmd "$2" "$here/workloads/$w.$3"
     ratio=$(awk -v a="$median" -v b="$ref_time" 'BEGIN {printf "%.6f", a / b}')
     mark=""

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "context/context.h"
 #include "eval/pool_internal.h"
+#include "eval/stem_tails.h"
 #include "eval/trace_hooks.h"
 #include "exec/conditions.h"
 #include "translate/image.h"
@@ -213,299 +214,23 @@ VariableEntry *entryForName(InvocationContext *ctx, const char *name, size_t len
     return e;
 }
 
-// ---- Tail trees -----------------------------------------------------------------
+// ---- Compounds of a stem -----------------------------------------------------------
 
-// Unsigned byte order of two texts of length n, eight bytes at a time
-// (tail keys are short and share their stem's prefix).
-inline int compareBytes(const char *a, const char *b, size_t n) {
-    while (n >= 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
-        a += 8;
-        b += 8;
-        n -= 8;
-    }
-    if (n >= 4) {
-        uint32_t x, y;
-        std::memcpy(&x, a, 4);
-        std::memcpy(&y, b, 4);
-        if (x != y) return __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
-        a += 4;
-        b += 4;
-        n -= 4;
-    }
-    for (; n; n--, a++, b++)
-        if (*a != *b) return (unsigned char)*a < (unsigned char)*b ? -1 : 1;
-    return 0;
-}
-
-inline int compareKey(const char *a, size_t la, const char *b, size_t lb) {
-    if (la != lb) return la < lb ? -1 : 1;
-    return compareBytes(a, b, la);
-}
-
-void rotateLeft(TailNode **root, TailNode *x) {
-    TailNode *r = x->right;
-    x->right = r->left;
-    if (r->left) r->left->parent = x;
-    x->rightDepth = r->leftDepth;
-    r->left = x;
-    r->leftDepth = (uint16_t)(r->leftDepth + 1);
-    r->parent = x->parent;
-    if (!x->parent) *root = r;
-    else if (x->parent->left == x) x->parent->left = r;
-    else x->parent->right = r;
-    x->parent = r;
-}
-
-void rotateRight(TailNode **root, TailNode *x) {
-    TailNode *l = x->left;
-    x->left = l->right;
-    if (l->right) l->right->parent = x;
-    x->leftDepth = l->rightDepth;
-    l->right = x;
-    l->rightDepth = (uint16_t)(l->rightDepth + 1);
-    l->parent = x->parent;
-    if (!x->parent) *root = l;
-    else if (x->parent->left == x) x->parent->left = l;
-    else x->parent->right = l;
-    x->parent = l;
-}
-
-// Rebalance after node was hung into the tree: the counters record the length
-// of the insertion path; a side that grows two beyond the other is rotated.
-void rebalance(TailNode **root, TailNode *node) {
-    TailNode *child = node;
-    TailNode *p = child->parent;
-    uint16_t h = 1;
-    while (p) {
-        if (p->right == child) {
-            p->rightDepth = h;
-            if ((uint16_t)(p->leftDepth + 1) < h) {
-                rotateLeft(root, p);
-                p = p->parent;
-                h = p->rightDepth;
-            }
-        } else {
-            p->leftDepth = h;
-            if ((uint16_t)(p->rightDepth + 1) < h) {
-                rotateRight(root, p);
-                p = p->parent;
-                h = p->leftDepth;
-            }
-        }
-        child = p;
-        h = (uint16_t)(h + 1);
-        p = child->parent;
-    }
-}
-
-// Hang a detached node (links and counters zero) into the tree.
-void insertNode(TailNode **root, TailNode *n) {
-    TailNode *at = *root, *last = nullptr;
-    int cmp = 0;
-    while (at) {
-        last = at;
-        cmp = compareKey(tailKey(n), n->keyLength, tailKey(at), at->keyLength);
-        at = cmp > 0 ? at->right : at->left;
-    }
-    n->parent = last;
-    if (!last) {
-        *root = n;
-        return;
-    }
-    if (cmp > 0) last->right = n;
-    else last->left = n;
-    rebalance(root, n);
-}
-
-// Tail nodes are carved from chunks of the context heap in sizes rounded to
-// 8 bytes, with a free list per size: a node with a short key then takes 64
-// bytes rather than a 128-byte heap slot, which keeps large stems compact.
-constexpr size_t TAIL_CHUNK_BYTES = 4064;   // suballocated by the heap
-constexpr int TAIL_SIZE_CLASSES = (int)((sizeof(TailNode) + MAX_DERIVED_NAME + 7) / 8) + 1;
-
-struct TailNodeSlab {
-    char *next;
-    char *end;
-    TailNode *free[TAIL_SIZE_CLASSES];
-};
-
-inline size_t tailNodeBytes(size_t keyLength) { return (sizeof(TailNode) + keyLength + 7) & ~(size_t)7; }
-
-TailNode *allocTailNode(InvocationContext *ctx, size_t keyLength) {
-    TailNodeSlab *slab = (TailNodeSlab *)ctx->tailNodeSlab;
-    if (!slab) {
-        slab = (TailNodeSlab *)contextAlloc(ctx, sizeof(TailNodeSlab));
-        if (!slab) raiseError(ctx, 5);
-        std::memset(slab, 0, sizeof(TailNodeSlab));
-        ctx->tailNodeSlab = slab;
-    }
-    size_t bytes = tailNodeBytes(keyLength);
-    TailNode *n = slab->free[bytes / 8];
-    if (n) {
-        slab->free[bytes / 8] = n->parent;
-        return n;
-    }
-    if ((size_t)(slab->end - slab->next) < bytes) {
-        char *chunk = (char *)contextAlloc(ctx, TAIL_CHUNK_BYTES);
-        if (!chunk) raiseError(ctx, 5);
-        // Start on a cache line, so that 64-byte nodes never straddle two.
-        slab->next = (char *)(((uintptr_t)chunk + 63) & ~(uintptr_t)63);
-        slab->end = chunk + TAIL_CHUNK_BYTES;
-    }
-    n = (TailNode *)slab->next;
-    slab->next += bytes;
-    return n;
-}
-
-void freeTailNode(InvocationContext *ctx, TailNode *n) {
-    TailNodeSlab *slab = (TailNodeSlab *)ctx->tailNodeSlab;
-    size_t cls = tailNodeBytes(n->keyLength) / 8;
-    n->parent = slab->free[cls];
-    slab->free[cls] = n;
-}
-
-TailNode *newTailNode(InvocationContext *ctx, const char *key, size_t length) {
-    TailNode *n = allocTailNode(ctx, length);
-    std::memset(n, 0, sizeof(TailNode));
-    n->value = noValue;
-    n->keyLength = (uint16_t)length;
-    std::memcpy((char *)tailKey(n), key, length);
-    return n;
-}
-
-// Find (and with create make) the node of key in the subtree of start, whose
-// key range contains key, inside the tree rooted at *root.
-TailNode *descendTree(InvocationContext *ctx, TailNode **root, TailNode *start, const char *key, size_t length,
-                      bool create) {
-    TailNode *at = start, *last = nullptr;
-    int cmp = 0;
-    while (at) {
-        if (at->keyLength != length) {
-            cmp = length < at->keyLength ? -1 : 1;
-        } else {
-            cmp = compareBytes(key, tailKey(at), length);
-            if (cmp == 0) return at;
-        }
-        last = at;
-        at = cmp > 0 ? at->right : at->left;
-    }
-    if (!create) return nullptr;
-    TailNode *n = newTailNode(ctx, key, length);
-    n->parent = last;
-    if (!last) {
-        *root = n;
-        return n;
-    }
-    if (cmp > 0) last->right = n;
-    else last->left = n;
-    rebalance(root, n);
-    return n;
-}
-
-// Search a stem's tree starting from the node found last (programs walk
-// their compounds in order, so the key is usually close by): climb from the
-// hint to the smallest subtree whose key range holds the key, then descend.
-// The climb is bounded; far keys start at the root.
-TailNode *entryTailFind(InvocationContext *ctx, VariableEntry *stem, const char *key, size_t length, bool create) {
-    TailNode *h = stem->tailHint;
-    TailNode *start = stem->tails;
-    if (h) {
-        int c = compareKey(key, length, tailKey(h), h->keyLength);
-        if (c == 0) return h;
-        TailNode *x = h;
-        for (int steps = 0;; steps++) {
-            TailNode *p = x->parent;
-            if (!p || steps == 8) {
-                if (p) x = stem->tails;
-                break;
-            }
-            if ((c > 0) == (p->left == x)) {
-                int cp = compareKey(key, length, tailKey(p), p->keyLength);
-                if (cp == 0) {
-                    stem->tailHint = p;
-                    return p;
-                }
-                if ((cp < 0) == (c > 0)) break;  // the key lies inside x's range
-            }
-            x = p;
-        }
-        start = x;
-    }
-    TailNode *n = descendTree(ctx, &stem->tails, start, key, length, create);
-    if (n) stem->tailHint = n;
-    return n;
-}
-
-// Detach the leaves one by one, bottom-up, calling visit on each. visit may
-// free the node or hang it elsewhere.
-template <typename Visit>
-void dismantleTree(TailNode *root, Visit visit) {
-    TailNode *n = root;
-    while (n) {
-        if (n->left) {
-            n = n->left;
-            continue;
-        }
-        if (n->right) {
-            n = n->right;
-            continue;
-        }
-        TailNode *p = n->parent;
-        if (p) {
-            if (p->left == n) p->left = nullptr;
-            else p->right = nullptr;
-        }
-        visit(n);
-        n = p;
-    }
+inline StringRef *compoundValue(InvocationContext *ctx, VariableEntry *stem, const char *key, size_t length,
+                                bool create) {
+    return stemTailValue(ctx, &stem->tails, key, length, create);
 }
 
 // Give every compound of the stem value v (noValue for DROP): nodes exposed
-// to a caller keep their place with v, all others are freed.
-void resetTailTree(InvocationContext *ctx, VariableEntry *stem, StringRef v) {
-    TailNode *old = stem->tails;
-    stem->tails = nullptr;
-    stem->tailHint = nullptr;
-    // A variable walk inside this tree goes on with the next entry.
+// to a caller keep their place with v, all others are freed. A stem that is
+// assigned may keep its index for a refill; a dropped one gives it back.
+void resetTailTree(InvocationContext *ctx, VariableEntry *stem, StringRef v, bool refill) {
+    // A variable walk inside this stem goes on with the next entry.
     if (ctx->poolWalkActive && ctx->poolWalkEntry == stem && ctx->poolWalkNode) {
         ctx->poolWalkEntry = stem->next;
         ctx->poolWalkNode = nullptr;
     }
-    dismantleTree(old, [&](TailNode *n) {
-        clearValue(ctx, &n->value);
-        if (n->callerNode) {
-            stringShare(v);
-            n->value = v;
-            n->parent = n->left = n->right = nullptr;
-            n->leftDepth = n->rightDepth = 0;
-            insertNode(&stem->tails, n);
-        } else {
-            freeTailNode(ctx, n);
-        }
-    });
-}
-
-// Free a tree at the end of its level: exposed nodes hand their value to the
-// caller's node. True when any node had a caller node.
-bool freeTreeToCallers(InvocationContext *ctx, TailNode *root) {
-    bool any = false;
-    dismantleTree(root, [&](TailNode *n) {
-        if (n->callerNode) {
-            any = true;
-            TailNode *c = n->callerNode;
-            StringRef old = c->value;
-            c->value = n->value;  // the share moves with the value
-            stringUnshare(ctx, old);
-        } else {
-            stringUnshare(ctx, n->value);
-        }
-        freeTailNode(ctx, n);
-    });
-    return any;
+    stemTailsReset(ctx, &stem->tails, v, refill);
 }
 
 // ---- Derived names -----------------------------------------------------------------
@@ -617,7 +342,6 @@ void makeStemFresh(InvocationContext *ctx, VariableEntry *e) {
     e->value = noValue;
     e->exposeDepth = 0;
     e->tails = nullptr;
-    e->tailHint = nullptr;
     pushLevel(ctx, e);
 }
 
@@ -636,7 +360,6 @@ void assignSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
         saveHeader(ctx, e);  // the copy keeps the older value's share
         e->exposeDepth = 0;
         e->tails = nullptr;
-        e->tailHint = nullptr;
     }
     stringShare(v);
     setRef(&e->value, v);
@@ -650,7 +373,7 @@ void assignStemEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     if (e->setLevel == level) {
         // v may be the value of one of the compounds the reset releases.
         stringShare(v);
-        resetTailTree(ctx, e, v);
+        resetTailTree(ctx, e, v, true);
         StringRef old = e->value;
         e->value = v;
         stringUnshare(ctx, old);
@@ -660,7 +383,6 @@ void assignStemEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
         saveHeader(ctx, e);
         e->exposeDepth = 0;
         e->tails = nullptr;
-        e->tailHint = nullptr;
     }
     stringShare(v);
     e->value = v;
@@ -670,8 +392,7 @@ void assignStemEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
 
 void assignCompound(InvocationContext *ctx, VariableEntry *stem, const DerivedName &d, StringRef v) {
     makeStemFresh(ctx, stem);
-    TailNode *n = entryTailFind(ctx, stem, d.text, d.length, true);
-    storeValue(ctx, &n->value, v);
+    storeValue(ctx, compoundValue(ctx, stem, d.text, d.length, true), v);
 }
 
 void dropSimpleEntry(InvocationContext *ctx, VariableEntry *e) {
@@ -683,7 +404,7 @@ void dropSimpleEntry(InvocationContext *ctx, VariableEntry *e) {
 void dropStemEntry(InvocationContext *ctx, VariableEntry *e) {
     if (e->setLevel != currentLevel(ctx)) return;
     clearValue(ctx, &e->value);
-    resetTailTree(ctx, e, noValue);
+    resetTailTree(ctx, e, noValue, false);
     trimFreeStringBlocks(ctx);
 }
 
@@ -831,9 +552,9 @@ StringRef fetchVariable(InvocationContext *ctx, bool *hadValue) {
         }
         VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, false);
         if (stem && stem->setLevel == level) {
-            TailNode *n = entryTailFind(ctx, stem, d.text, d.length, false);
+            StringRef *n = compoundValue(ctx, stem, d.text, d.length, false);
             if (n) {
-                if (n->value.start) return valueResult(ctx, n->value, hadValue);
+                if (n->start) return valueResult(ctx, *n, hadValue);
             } else if (stem->value.start) {
                 return valueResult(ctx, stem->value, hadValue);
             }
@@ -921,8 +642,7 @@ void dropVariable(InvocationContext *ctx) {
         ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
         VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, false);
         if (!stem || stem->setLevel != currentLevel(ctx)) return;
-        TailNode *n = entryTailFind(ctx, stem, d.text, d.length, true);
-        clearValue(ctx, &n->value);
+        clearValue(ctx, compoundValue(ctx, stem, d.text, d.length, true));
         return;
     }
     default:
@@ -947,12 +667,6 @@ StringRef slotValue(InvocationContext *ctx, int32_t slot) {
     return e->setLevel == currentLevel(ctx) ? e->value : noValue;
 }
 
-// ==== Tail tree search ======================================================================
-
-TailNode *tailFind(InvocationContext *ctx, TailNode **root, const char *key, size_t length, bool create) {
-    return descendTree(ctx, root, *root, key, length, create);
-}
-
 // ==== Procedure levels =======================================================================
 
 void enterProcedureLevel(InvocationContext *ctx) {
@@ -975,9 +689,7 @@ void leaveProcedureLevel(InvocationContext *ctx) {
             if (e->setLevel != 0) e->setLevel--;
             pushLevel(ctx, e);
         } else {
-            bool anyCaller = e->tails && freeTreeToCallers(ctx, e->tails);
-            e->tails = nullptr;
-            e->tailHint = nullptr;
+            bool anyCaller = stemTailsRelease(ctx, &e->tails);
             clearValue(ctx, &e->value);
             if (e->saved) {
                 restoreHeader(ctx, e);
@@ -1013,9 +725,7 @@ void exposeEntry(InvocationContext *ctx, VariableEntry *e, bool stem) {
         if (e->exposeDepth != 0) return;
         // Made fresh here by an earlier compound of the list: give the
         // compounds back and return the stem to the caller first.
-        freeTreeToCallers(ctx, e->tails);
-        e->tails = nullptr;
-        e->tailHint = nullptr;
+        stemTailsRelease(ctx, &e->tails);
         clearValue(ctx, &e->value);
         unlinkFrom(&ctx->p.levelVariables, e);
         if (e->saved) {
@@ -1042,7 +752,6 @@ void exposeEntry(InvocationContext *ctx, VariableEntry *e, bool stem) {
         e->exposeDepth = 1;
         e->ownerLevel = caller;
         e->tails = nullptr;
-        e->tailHint = nullptr;
         e->value = noValue;
         pushLevel(ctx, e);
     }
@@ -1066,7 +775,6 @@ void exposeCompoundEntry(InvocationContext *ctx, VariableEntry *stem, const char
             stem->value = noValue;
             stem->exposeDepth = 0;
             stem->tails = nullptr;
-            stem->tailHint = nullptr;
             pushCaller(ctx, stem);
         } else if (stem->setLevel != caller) {
             stem->setLevel = caller;
@@ -1077,27 +785,26 @@ void exposeCompoundEntry(InvocationContext *ctx, VariableEntry *stem, const char
         stem->value = noValue;
         stem->exposeDepth = 0;
         stem->tails = nullptr;
-        stem->tailHint = nullptr;
         unlinkFrom(&ctx->r.callerVariables, stem);
         pushLevel(ctx, stem);
     }
     VariableEntry *callerStem = stem->saved;
     if (!callerStem) return;
-    TailNode *cnode = entryTailFind(ctx, callerStem, key, length, false);
-    if (!cnode) {
-        cnode = entryTailFind(ctx, callerStem, key, length, true);
+    bool made;
+    TailNode *cnode = stemTailNode(ctx, &callerStem->tails, key, length, &made);
+    if (made) {
         if (callerStem->value.start) {
             stringShare(callerStem->value);
             cnode->value = callerStem->value;
         }
     }
-    TailNode *node = entryTailFind(ctx, stem, key, length, true);
+    TailNode *node = stemTailNode(ctx, &stem->tails, key, length, &made);
     if (node->callerNode == cnode) return;  // named twice in the list
     clearValue(ctx, &node->value);
     // The value's share moves to the callee's node and comes back at return.
     node->value = cnode->value;
     cnode->value = noValue;
-    node->callerNode = cnode;
+    stemTailSetCaller(stem->tails, node, cnode);
 }
 
 // Entry of a named simple variable or stem for EXPOSE: the current list
@@ -1263,11 +970,11 @@ bool lookupByName(InvocationContext *ctx, const char *name, size_t length, bool 
     if (stem && create) makeStemFresh(ctx, stem);
     out->entry = stem;
     if (stem && stem->setLevel == level) {
-        TailNode *n = entryTailFind(ctx, stem, d.text, d.length, false);
+        StringRef *n = compoundValue(ctx, stem, d.text, d.length, false);
         bool existed = n != nullptr;
-        if (!n && create) n = entryTailFind(ctx, stem, d.text, d.length, true);
+        if (!n && create) n = compoundValue(ctx, stem, d.text, d.length, true);
         out->node = n;
-        StringRef v = existed ? n->value : stem->value;
+        StringRef v = existed ? *n : stem->value;
         if (v.start) {
             out->value = v;
             out->noValue = false;
@@ -1278,9 +985,9 @@ bool lookupByName(InvocationContext *ctx, const char *name, size_t length, bool 
     return true;
 }
 
-void setByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, StringRef value, int kind) {
+void setByName(InvocationContext *ctx, VariableEntry *entry, StringRef *node, StringRef value, int kind) {
     if (kind == SYMBOL_COMPOUND) {
-        if (node) storeValue(ctx, &node->value, value);
+        if (node) storeValue(ctx, node, value);
         return;
     }
     if (!entry) return;
@@ -1288,9 +995,9 @@ void setByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, Str
     else assignSimpleEntry(ctx, entry, value);
 }
 
-void dropByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, int kind) {
+void dropByName(InvocationContext *ctx, VariableEntry *entry, StringRef *node, int kind) {
     if (kind == SYMBOL_COMPOUND) {
-        if (node) clearValue(ctx, &node->value);
+        if (node) clearValue(ctx, node);
         return;
     }
     if (!entry) return;
@@ -1338,7 +1045,7 @@ void dropNameList(InvocationContext *ctx, StringRef list) {
                 raiseError(ctx, 30);
             }
             if (r.noValue) releaseTemp(ctx, r.value);
-            if (r.node) clearValue(ctx, &r.node->value);
+            if (r.node) clearValue(ctx, r.node);
             return;
         }
         VariableEntry *e = entryForName(ctx, w, n, false);
@@ -1398,21 +1105,6 @@ void exposeNameList(InvocationContext *ctx, StringRef list) {
 
 // ==== The next-variable walk ================================================================================
 
-namespace {
-
-TailNode *preorderNext(TailNode *n) {
-    if (n->right) return n->right;
-    if (n->left) return n->left;
-    while (n->parent) {
-        TailNode *p = n->parent;
-        if (p->right == n && p->left) return p->left;
-        n = p;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 bool nextVariable(InvocationContext *ctx, StringRef *name, StringRef *value) {
     if (!ctx->poolWalkActive) {
         ctx->poolWalkActive = 1;
@@ -1422,8 +1114,9 @@ bool nextVariable(InvocationContext *ctx, StringRef *name, StringRef *value) {
     int16_t level = currentLevel(ctx);
     while (VariableEntry *e = ctx->poolWalkEntry) {
         if (e->tails) {
-            TailNode *n = ctx->poolWalkNode ? preorderNext(ctx->poolWalkNode) : e->tails;
-            while (n && !n->value.start) n = preorderNext(n);
+            TailNode *root = stemTailTree(ctx, e->tails);
+            TailNode *n = ctx->poolWalkNode ? tailPreorderNext(ctx->poolWalkNode) : root;
+            while (n && !n->value.start) n = tailPreorderNext(n);
             if (n) {
                 ctx->poolWalkNode = n;
                 *name = stringFromBytes(ctx, tailKey(n), n->keyLength);

@@ -8,8 +8,10 @@
 // level of the list the entry is on). Each entry carries level stamps; PROCEDURE only raises the level,
 // which hides every older entry at once. An entry changed at a new level has
 // its older header saved in `saved` and put back when the level ends.
-// Compound variables hang from their stem's entry in a balanced tree of
-// TailNodes keyed by the whole derived name.
+// Compound variables hang from their stem's entry (StemTails, stem_tails.h):
+// values of whole-number tails in an array, other compounds in TailNodes
+// keyed by the whole derived name and found through a hash index, all
+// ordered by a balanced tree of TailNodes, built for the variable walk.
 //
 // Value ownership: the pool is a long-lived holder of every value it stores.
 // The assigning operations take their own share (stringShare); callers never
@@ -22,6 +24,7 @@
 
 struct InvocationContext;
 struct TailNode;
+struct StemTails;
 
 constexpr int MAX_DERIVED_NAME = 250;
 
@@ -33,7 +36,7 @@ constexpr int32_t SLOT_RESULT = 3;
 struct VariableEntry {
     VariableEntry *next;     // link in a level list
     VariableEntry *saved;    // header as it was at an older level, or null
-    TailNode *tails;         // root of the stem's tail tree
+    StemTails *tails;        // the stem's compounds, or null
     StringRef value;         // value; for a stem its default value
     int16_t setLevel;        // level at which it has a value; 0 = none
     int16_t ownerLevel;      // level owning the entry; 0 = never used
@@ -41,7 +44,6 @@ struct VariableEntry {
     uint16_t nameLength;     // named entries: name bytes follow the header
     int16_t listLevel;       // level of the list the entry was last linked on
     uint32_t nameHash;       // named entries: hash of the upper-cased name
-    TailNode *tailHint;      // node of tails found last (a search shortcut), or null
     VariableEntry *hashNext; // named entries: next entry of the same index bucket
 };
 
@@ -81,7 +83,7 @@ enum SymbolKind : int {
 // Result of lookupByName.
 struct NameLookup {
     VariableEntry *entry;
-    TailNode *node;          // compound names only (may be null without create)
+    StringRef *node;         // compound names only: the compound's value (may be null without create)
     StringRef value;         // the value, or a new string of the name
     bool noValue;
 };
@@ -132,9 +134,9 @@ bool lookupByName(InvocationContext *ctx, const char *name, size_t length, bool 
                   bool symbolic, int kind, NameLookup *out);
 // Assign through a lookupByName result made with create (the pool takes its
 // own share of value).
-void setByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, StringRef value, int kind);
+void setByName(InvocationContext *ctx, VariableEntry *entry, StringRef *node, StringRef value, int kind);
 // Drop the variable found by lookupByName (with create).
-void dropByName(InvocationContext *ctx, VariableEntry *entry, TailNode *node, int kind);
+void dropByName(InvocationContext *ctx, VariableEntry *entry, StringRef *node, int kind);
 // DROP (list) and PROCEDURE EXPOSE (list): blank-separated names (errors 20, 30, 31).
 void dropNameList(InvocationContext *ctx, StringRef list);
 void exposeNameList(InvocationContext *ctx, StringRef list);
@@ -143,5 +145,6 @@ void exposeNameList(InvocationContext *ctx, StringRef list);
 bool nextVariable(InvocationContext *ctx, StringRef *name, StringRef *value);
 
 // --- Internals exposed for tests ---------------------------------------------
-// Find (and with create make) the node of key under *root; rebalances.
+// Find (and with create make) the node of key in the tail tree under *root
+// alone (no index); rebalances.
 TailNode *tailFind(InvocationContext *ctx, TailNode **root, const char *key, size_t length, bool create);
