@@ -10,7 +10,7 @@
 # runs at each size, the runs at n and 8n taken in turn; a ratio over 16 is
 # measured twice more and fails only if it stays over 16 each time. n starts at each
 # workload's base size and is raised until a run at 8n takes at least
-# GUARD_MIN_SECONDS (default 0.3), so that start-up and timer resolution do
+# GUARD_MIN_SECONDS (default 0.5), so that start-up and timer resolution do
 # not decide the ratio on a fast build.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -22,13 +22,13 @@ if [ ! -x "$nrexx" ]; then
   exit 2
 fi
 
-min_seconds=${GUARD_MIN_SECONDS:-0.3}
+min_seconds=${GUARD_MIN_SECONDS:-0.5}
 limit=16          # largest accepted t(8n) / t(n)
 run_limit=120     # seconds; a run taking longer is taken as a failure
 
-# workload and base n. appendexpr (x = x || f(y)) is left out until its
-# cost stops growing with the length of x.
-workloads=("stemwalk 20000" "append 20000" "queue 20000" "parsegrow 20000" "arith 50000" "calls 20000")
+# workload and base n
+workloads=("stemwalk 20000" "append 20000" "appendexpr 20000" "queue 20000" "parsegrow 20000" "arith 50000"
+  "calls 20000")
 if [ $# -gt 0 ]; then
   asked=("$@")
   chosen=()
