@@ -16,6 +16,8 @@ x = 'abc'; x = x || setx() || '.'
 say x
 x = 'abc'; x = x || value('x', 'Z') || '!'
 say x
+x = 'abc'; x = x || grow() || grow()
+say x
 x = 'abc'; y = x; x = x || reverse(y)
 say x y
 /* operators below concatenation take the whole concatenation */
@@ -41,6 +43,9 @@ exit
 setx:
 x = 'NEW'
 return 'r'
+grow:
+x = x || 'z'
+return x
 local: procedure expose z.
 a = 'p'; do i = 1 to 3; a = a || d2x(i + 9); end
 z.1 = a
