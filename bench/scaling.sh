@@ -6,8 +6,9 @@
 #
 #   bench/scaling.sh [-b path/to/nrexx] [-r runs] [-f factor] [workload[:n1,n2,...]] ...
 #
-# A workload is a name in bench/workloads or bench/guard, or a path to a
-# .rexx file; it takes its size n as its first argument. Without sizes it
+# A workload is a name in bench/workloads or bench/guard (guard/NAME where
+# both have one), or a path to a .rexx file; it takes its size n as its
+# first argument. Without sizes it
 # runs at its default n and at factor (default 10) times n. Times are CPU
 # seconds (user + system), the median of the runs (default 3), less the
 # time of a run at n = 0 (start-up and set-up). Without workloads it runs
@@ -53,7 +54,7 @@ default_n() {
 requests=("$@")
 run_extra=0
 if [ ${#requests[@]} -eq 0 ]; then
-  requests=(strbuild4m parse28m lineio8m stemwalk:100000,1000000 append queue parsegrow arith calls appendexpr)
+  requests=(strbuild4m parse28m lineio8m stemwalk:100000,1000000 append appendexpr queue parsegrow arith guard/calls)
   run_extra=1
 fi
 
@@ -78,10 +79,13 @@ for req in "${requests[@]}"; do
   name=${req%%:*}
   sizes=""
   [ "$name" != "$req" ] && sizes=${req#*:}
-  case $name in
-    */* | *.rexx) file=$name; name=$(basename "$name" .rexx) ;;
-    *) file="$here/workloads/$name.rexx"; [ -f "$file" ] || file="$here/guard/$name.rexx" ;;
-  esac
+  # A file as given, else bench/NAME.rexx (guard/calls), bench/workloads,
+  # bench/guard.
+  file=$name
+  for f in "$name" "$here/$name.rexx" "$here/workloads/$name.rexx" "$here/guard/$name.rexx"; do
+    if [ -f "$f" ]; then file=$f; break; fi
+  done
+  name=$(basename "$name" .rexx)
   if [ ! -f "$file" ]; then
     echo "$name: no workload $file" >&2
     status=2
