@@ -12,8 +12,8 @@
 # runs at its default n and at factor (default 10) times n. Times are CPU
 # seconds (user + system), the median of the runs (default 3), less the
 # time of a run at n = 0 (start-up and set-up). Without workloads it runs
-# the default list below, then bench/scaling_stems.sh and
-# bench/scaling_bigdec.sh where they exist.
+# the default list below, then bench/scaling_stems.sh, bench/scale_calls.sh
+# and bench/scaling_bigdec.sh where they exist.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 runs=3
@@ -117,11 +117,11 @@ for req in "${requests[@]}"; do
 done
 
 if [ $run_extra = 1 ]; then
-  for extra in scaling_stems.sh scaling_bigdec.sh; do
+  for extra in scaling_stems.sh scale_calls.sh scaling_bigdec.sh; do
     if [ -x "$here/$extra" ]; then
       echo
       echo "== $extra"
-      "$here/$extra" || status=1
+      "$here/$extra" -b "$nrexx" || status=1
     fi
   done
 fi
