@@ -24,14 +24,17 @@ inline bool nextWord(const char *&p, const char *e, const char *&word, size_t &l
     return true;
 }
 
+// Words start where a non-blank follows a blank or the start; one pass
+// without a library call per word, as words are mostly short.
 inline size_t countWords(const char *p, const char *e) {
     size_t n = 0;
-    for (;;) {
-        p = skipBlanks(p, e);
-        if (p == e) return n;
-        n++;
-        p = skipWord(p, e);
+    bool blank = true;
+    for (; p < e; ++p) {
+        bool b = *p == ' ';
+        n += blank & !b;
+        blank = b;
     }
+    return n;
 }
 
 // The start of word n (1-based), or null when there are fewer words.

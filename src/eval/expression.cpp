@@ -569,6 +569,78 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
     return withText(ctx, value);
 }
 
+// Whether the expression from cell to the end of the clause is a run of
+// terms joined by operators that bind at least as tightly as concatenation
+// (outside parentheses and argument lists), with no call of TRACE(), so
+// that "x || rest" is x followed by the value of rest. Only cells whose
+// layout is known here are stepped over; anything else answers false.
+bool concatenationTail(const uint8_t *cell) {
+    static const int32_t traceRow = findBuiltin("TRACE", 5);
+    int depth = 0;
+    bool term = false;  // a complete term ends just before cell
+    for (;;) {
+        int c = cellCodeAt(cell);
+        if (isVariableReferenceCode(c)) {
+            cell = skipVariableReference(cell);
+            term = true;
+            continue;
+        }
+        switch (c) {
+        case TK_NUMBER: case TK_NUMBER_BYNAME: case TK_CONSTANT: case TK_CONSTANT_BYNAME:
+        case TK_PERIOD: case TK_STRING: case TK_STRING_BYNAME:
+            cell += CELL_BYTES;
+            term = true;
+            continue;
+        case TK_HEXSTRING: case TK_HEXSTRING_BYNAME: case TK_BINSTRING: case TK_BINSTRING_BYNAME:
+            cell += 2 * CELL_BYTES;
+            term = true;
+            continue;
+        case TK_CALL_SYMBOL: case TK_CALL_STRING: {
+            const uint8_t *nameCell = cell + CELL_BYTES;
+            int nc = cellCodeAt(nameCell);
+            if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
+            const uint8_t *refCell = nameCell + CELL_BYTES;
+            if (cellCodeAt(refCell) == REF_BUILTIN && cellValueAt(refCell) == traceRow) return false;
+            cell = refCell + CELL_BYTES;
+            if (cellCodeAt(cell) != TK_LPAREN) return false;
+            term = false;
+            continue;
+        }
+        case TK_LPAREN:
+            depth++;
+            term = false;
+            cell += CELL_BYTES;
+            continue;
+        case TK_RPAREN:
+            if (depth == 0) return false;
+            depth--;
+            term = true;
+            cell += CELL_BYTES;
+            continue;
+        case TK_COMMA:
+            if (depth == 0) return false;
+            term = false;
+            cell += CELL_BYTES;
+            continue;
+        case TK_NOT:
+            term = false;
+            cell += CELL_BYTES;
+            continue;
+        default:
+            break;
+        }
+        if (isBinaryOperator(c)) {
+            if (depth == 0 && priorityOf(c) < priorityOf(TK_CONCAT)) return false;
+            term = false;
+            cell += CELL_BYTES;
+            continue;
+        }
+        // The next clause begins: a keyword or a clause head.
+        bool clauseHead = (c >= KW_DO && c <= KW_LAST) || (c >= CL_ASSIGN && c != TK_ERROR);
+        return depth == 0 && term && clauseHead;
+    }
+}
+
 bool appendAssignment(InvocationContext *ctx) {
     const uint8_t *target = ctx->r.currentCell;
     const uint8_t *first = target + CELL_BYTES;
@@ -581,7 +653,7 @@ bool appendAssignment(InvocationContext *ctx) {
     int tc = cellCodeAt(term);
     const uint8_t *after = term + CELL_BYTES;
     int ac = cellCodeAt(after);
-    if (isBinaryOperator(ac) || ac == TK_COMMA || ac == TK_NOT || ac == TK_RPAREN || ac == TK_ERROR) return false;
+    bool single = !(isBinaryOperator(ac) || ac == TK_COMMA || ac == TK_NOT || ac == TK_RPAREN || ac == TK_ERROR);
     if (tracingResults(ctx) || ctx->r.exmodeActive) return false;
     VariableEntry *e = &ctx->p.variableSlots[cellValueAt(target)];
     int16_t level = (int16_t)ctx->r.procedureLevel;
@@ -590,15 +662,42 @@ bool appendAssignment(InvocationContext *ctx) {
     StringBlock *b = v.block;
     // Only a block that x alone holds may grow under it.
     if (b->shareCount != 1 || b->dataStart != (char *)(b + 1)) return false;
-    StringRef r;
-    if (tc == TK_SYMBOL) {
+    StringRef r = noValue;
+    if (single && tc == TK_SYMBOL) {
         const VariableEntry *w = &ctx->p.variableSlots[cellValueAt(term)];
-        if (w->setLevel != level || !w->value.start) return false;
-        r = w->value;
-    } else if (tc == TK_STRING || tc == TK_NUMBER || tc == TK_CONSTANT || tc == TK_PERIOD) {
+        if (w->setLevel == level && w->value.start) r = w->value;
+    } else if (single && (tc == TK_STRING || tc == TK_NUMBER || tc == TK_CONSTANT || tc == TK_PERIOD)) {
         r = literalValue(ctx, cellValueAt(term));
-    } else {
-        return false;
+    }
+    if (!r.start) {
+        // x = x || rest: rest is evaluated on its own, with x's value on the
+        // operand stack as the left operand would be, so that calls in rest
+        // keep it alive. x grows in place only if rest left it as it was.
+        if (!concatenationTail(term)) return false;
+        if (ctx->r.operandStackTop >= (StringRef *)ctx->r.operandStackLimit) return false;
+        const char *end = b->dataEnd;
+        *ctx->r.operandStackTop++ = v;
+        ctx->r.currentCell = term;
+        r = evaluateExpression(ctx, false);
+        after = ctx->r.currentCell;
+        ac = cellCodeAt(after);
+        if (ac == TK_RPAREN || ac == TK_COMMA) raiseError(ctx, 37);
+        if (ac == TK_ERROR) raiseDeferred(ctx, after);
+        --ctx->r.operandStackTop;
+        e = &ctx->p.variableSlots[cellValueAt(target)];
+        level = (int16_t)ctx->r.procedureLevel;
+        if (e->setLevel != level || e->value.block != b || e->value.start != v.start || b->dataEnd != end ||
+            b->shareCount != 1 || tracingResults(ctx)) {
+            StringRef g = concatenate(ctx, v, r, op == TK_BLANK_CONCAT);
+            releaseTemp(ctx, v);
+            releaseTemp(ctx, r);
+            if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", g);
+            ctx->r.currentCell = target;
+            assignVariable(ctx, g);
+            releaseTemp(ctx, g);
+            ctx->r.currentCell = after;
+            return true;
+        }
     }
     size_t ll = v.length(), rl = r.length(), add = rl + (op == TK_BLANK_CONCAT ? 1 : 0);
     size_t room = (size_t)(b->dataStart + b->capacity - b->dataEnd);

@@ -118,6 +118,7 @@ void indexAdd(InvocationContext *ctx, StreamRecord *s) {
 
 void indexRemove(InvocationContext *ctx, StreamRecord *s) {
     StreamIndex *x = ctx->streamIndex;
+    if (x->lastFound == s) x->lastFound = nullptr;
     for (StreamRecord **p = &x->givenBuckets[s->givenHash & x->mask]; *p; p = &(*p)->givenLink)
         if (*p == s) {
             *p = s->givenLink;
@@ -240,11 +241,16 @@ StreamRecord *findStream(InvocationContext *ctx, StringRef name, bool create, in
     *code = 0;
     size_t n = name.length();
     StreamIndex *x = ctx->streamIndex;
+    // Given names are unique in the table, so a program that keeps using
+    // one stream finds it without hashing the name.
+    StreamRecord *last = x->lastFound;
+    if (last && sameName(last, name.start, n, false)) return last;
     StreamRecord *found = nullptr;
     uint32_t h = foldedHash(name.start, n);
     for (StreamRecord *s = x->givenBuckets[h & x->mask]; s; s = s->givenLink) {
         if (s->givenHash == h && sameName(s, name.start, n, false)) { found = s; break; }
     }
+    if (found) x->lastFound = found;
     char full[STREAM_BUFFER_NAME];
     int fn = -1;
     if (!found) {

@@ -77,6 +77,7 @@ struct StreamIndex {
     uint32_t mask;            // bucket count - 1 (a power of two)
     uint32_t count;
     StreamRecord *standardInput;
+    StreamRecord *lastFound;  // found by its given name in the last lookup
 };
 
 // Open modes of openStream.
