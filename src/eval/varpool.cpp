@@ -945,22 +945,7 @@ void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v) {
         // A small block only this variable holds takes the new text in place.
         if (b->shareCount == 1 && old.start == b->dataStart && b->dataStart == (char *)(b + 1) &&
             b->capacity >= 20 && b->numberState != NUMBER_NEVER) {
-            const uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
-            const int digits = decimalDigits(u);
-            char *q = b->dataStart;
-            if (v < 0) *q++ = '-';
-            writeDigits(u, digits, q);
-            const uint32_t length = (uint32_t)digits + (v < 0 ? 1 : 0);
-            b->dataEnd = b->dataStart + length;
-            if (u > 999999999999999999ULL) {
-                b->numberState = NUMBER_UNKNOWN;
-                return;
-            }
-            b->numberMantissa = v;
-            b->numberLength = length;
-            b->numberExponent = 0;
-            b->numberCount = (uint8_t)digits;
-            b->numberState = NUMBER_INTEGER;
+            overwriteWithInteger(b, v);
             return;
         }
     }
