@@ -142,6 +142,27 @@ inline StringRef integerResult(InvocationContext *ctx, int64_t v) {
     return StringRef{b, b->dataStart};
 }
 
+// Write the canonical text of v (|v| < 10^19) over the text of b, an owned
+// block with room for 20 characters, and remember v.
+[[gnu::always_inline]] inline void overwriteWithInteger(StringBlock *b, int64_t v) {
+    const uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+    const int digits = decimalDigits(u);
+    char *q = b->dataStart;
+    if (v < 0) *q++ = '-';
+    writeDigits(u, digits, q);
+    const uint32_t length = (uint32_t)digits + (v < 0 ? 1 : 0);
+    b->dataEnd = b->dataStart + length;
+    if (u > 999999999999999999ULL || b->numberState == NUMBER_NEVER) {
+        stringTextChanged(b);
+        return;
+    }
+    b->numberMantissa = v;
+    b->numberLength = length;
+    b->numberExponent = 0;
+    b->numberCount = (uint8_t)digits;
+    b->numberState = NUMBER_INTEGER;
+}
+
 // ---- Integer operations --------------------------------------------------------
 
 inline bool fitsDigits(InvocationContext *ctx, int64_t v) {

@@ -28,6 +28,7 @@ struct SourceText;
 struct TranslationState;
 struct PoolIndex;
 struct NamedIndex;
+struct IntegerPlanTable;
 
 // A clock reading as DATE and TIME use it.
 struct DateTimeSnapshot {
@@ -135,6 +136,7 @@ struct ProgramState {
     PoolIndex *variableIndex;     // name lookup in the VariableBuffer, built on first use
     NamedIndex *namedIndex;       // named (run-time) variable entries, built on first use
     uint8_t extendedDialect;      // the program was translated in the extended dialect
+    IntegerPlanTable *integerPlans; // decoded whole-number expressions of mainImage, made on first use
 };
 
 struct InvocationContext {

@@ -7,6 +7,7 @@
 #include "arith/number_cache.h"
 #include "builtins/dbcs.h"
 #include "builtins/table.h"
+#include "eval/integer_plans.h"
 #include "eval/pool_internal.h"
 #include "eval/trace_hooks.h"
 #include "eval/varpool.h"
@@ -528,6 +529,17 @@ static inline StringRef nextTerm(InvocationContext *ctx) {
 }
 
 StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
+    {
+        const uint8_t *start = ctx->r.currentCell;
+        int64_t r;
+        bool comparison;
+        if (evaluateIntegerPlan(ctx, &r, &comparison)) {
+            // A comma outside an argument list is left to the evaluation below.
+            if (argumentList || cellCodeAt(ctx->r.currentCell) != TK_COMMA)
+                return comparison ? boolean(r != 0) : integerResult(ctx, r);
+            ctx->r.currentCell = start;
+        }
+    }
     ensureAreas(ctx);
     int32_t *fence = ctx->r.operatorStackTop;
     if (fence >= (int32_t *)ctx->r.operatorStackLimit) raiseError(ctx, 39);

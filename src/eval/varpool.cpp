@@ -2,6 +2,7 @@
 #include "eval/varpool.h"
 #include <cstring>
 #include "context/context.h"
+#include "arith/number_cache.h"
 #include "eval/pool_internal.h"
 #include "eval/stem_tails.h"
 #include "eval/trace_hooks.h"
@@ -654,6 +655,23 @@ void dropVariable(InvocationContext *ctx) {
 
 void assignSlot(InvocationContext *ctx, int32_t slot, StringRef value) {
     assignSimpleEntry(ctx, &ctx->p.variableSlots[slot], value);
+}
+
+void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v) {
+    VariableEntry *e = &ctx->p.variableSlots[slot];
+    StringRef old = e->value;
+    if (e->setLevel == currentLevel(ctx) && old.start) {
+        StringBlock *b = old.block;
+        // A small block only this variable holds takes the new text in place.
+        if (b->shareCount == 1 && old.start == b->dataStart && b->dataStart == (char *)(b + 1) &&
+            b->capacity >= 20 && b->numberState != NUMBER_NEVER) {
+            overwriteWithInteger(b, v);
+            return;
+        }
+    }
+    StringRef s = integerResult(ctx, v);
+    assignSimpleEntry(ctx, e, s);
+    releaseTemp(ctx, s);
 }
 
 void dropSlot(InvocationContext *ctx, int32_t slot) { dropSimpleEntry(ctx, &ctx->p.variableSlots[slot]); }

@@ -116,6 +116,8 @@ bool isVariableReferenceCode(int code);
 
 // --- Slot shortcuts (RC, SIGL, RESULT and other known slots) ----------------
 void assignSlot(InvocationContext *ctx, int32_t slot, StringRef value);
+// assignSlot of the canonical text of v (|v| < 10^18).
+void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v);
 void dropSlot(InvocationContext *ctx, int32_t slot);
 bool slotHasValue(InvocationContext *ctx, int32_t slot);
 StringRef slotValue(InvocationContext *ctx, int32_t slot);  // noValue when unset

@@ -7,6 +7,7 @@
 #include "arith/arith.h"
 #include "builtins/dbcs.h"
 #include "eval/expression.h"
+#include "eval/integer_plans.h"
 #include "eval/trace_hooks.h"
 #include "eval/varpool.h"
 #include "exec/conditions.h"
@@ -113,6 +114,24 @@ static inline void clauseChecks(InvocationContext *ctx) {
 static void executeAssignment(InvocationContext *ctx) {
     const uint8_t *target = ctx->r.currentCell;
     if (!isVariableReferenceCode(cellCodeAt(target))) raiseError(ctx, 31);
+    if (cellCodeAt(target) == TK_SYMBOL && !tracingResults(ctx)) {
+        // A whole-number expression goes into the variable without a value
+        // made in between (a plan checks the clause's end as the evaluation
+        // below would, so anything else is left to it).
+        ctx->r.currentCell = target + CELL;
+        int64_t r;
+        bool comparison;
+        if (evaluateIntegerPlan(ctx, &r, &comparison)) {
+            int end = cellCodeAt(ctx->r.currentCell);
+            if (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR) {
+                const uint8_t *after = ctx->r.currentCell;
+                assignIntegerSlot(ctx, cellValueAt(target), r);
+                ctx->r.currentCell = after;
+                return;
+            }
+        }
+        ctx->r.currentCell = target;
+    }
     if (appendAssignment(ctx)) return;
     // The expression is evaluated before the target's tails are resolved.
     ctx->r.currentCell = skipVariableReference(target);

@@ -9,6 +9,7 @@
 #include "arith/arith.h"
 #include "builtins/system_builtins.h"
 #include "eval/expression.h"
+#include "eval/integer_plans.h"
 #include "eval/varpool.h"
 #include "exec/conditions.h"
 #include "exec/session.h"
@@ -69,6 +70,7 @@ static void runOneProgram(InvocationContext *ctx, const char *programName, int32
         ctx->p.variableSlots = nullptr;
         ctx->p.literalValues = nullptr;
         ctx->p.variableIndex = nullptr;
+        ctx->p.integerPlans = nullptr;
         ctx->p.levelVariables = nullptr;
         std::snprintf(ctx->programName, sizeof ctx->programName, "%s", programName);
         setEvaluationAreas(ctx, save->operandStack, save->operatorStack, save->spareArgumentArea);
@@ -134,6 +136,7 @@ static void runOneProgram(InvocationContext *ctx, const char *programName, int32
     ctx->r.recoveryPoint = outer;
     setlocalEndProgram(ctx);
     if (ctx->p.variableSlots) poolEndProgram(ctx);
+    releaseIntegerPlans(ctx);
     if (nested) {
         int32_t digits = ctx->r.numericDigits;
         ctx->r = save->r;

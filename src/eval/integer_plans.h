@@ -1,0 +1,26 @@
+// Integer plans: expressions of simple variables, numeric literals,
+// parentheses and arithmetic or numeric comparison operators, evaluated on
+// 64-bit integers without making any intermediate value.
+//
+// The first evaluation of such an expression in the program's own image
+// decodes its cells into a plan (the operands and operators in the order the
+// evaluator applies them), kept in a small table of the program keyed by the
+// expression's first cell; the image does not change while the program runs,
+// and the table goes with the program. Running a plan has no effect at all:
+// it succeeds only when every operand is a whole number the integer path of
+// the arithmetic takes and every operation gives what that path gives;
+// otherwise the caller evaluates the expression the ordinary way, which then
+// reports any error or condition.
+#pragma once
+#include <cstdint>
+
+struct InvocationContext;
+
+// The value of the expression at ctx->r.currentCell when a plan serves it
+// (not while intermediates are traced). On true ctx->r.currentCell is left
+// at the cell after the expression and *comparison tells that the value is
+// the outcome of a comparison (0 or 1); on false nothing changed.
+bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison);
+
+// Free the running program's table (at its end).
+void releaseIntegerPlans(InvocationContext *ctx);

@@ -1,0 +1,101 @@
+/* Whole-number expressions of variables and literals: each result against
+   the same expression run through INTERPRET, and against its expected text,
+   at the 9-digit limits, other DIGITS, FUZZ, blanks, signs, leading zeros,
+   decimals and operands longer than DIGITS. */
+failed = 0
+cases = 'a+b a-b a*b a/b a%b a//b a**b (a+b)*a a-(b-a) a*b+a//b a=b a<b a>=b a\=b a+b>a*b'
+values = '5 3|999999999 1|999999998 1|-999999999 -1|123456789 10|99999 99999|-7 2|7 -2|2 29|2 30',
+  '|10 4|10 0|  5 3|05 3|+5 3|1.0 3|1e3 1|12345678901 1|0 -0|x 1|999999999 999999999'
+call check 9, 0
+call check 3, 0
+call check 20, 0
+call check 18, 0
+call check 9, 2
+numeric digits 9
+numeric fuzz 0
+
+/* A value held elsewhere as well keeps its text. */
+a = 5; b = a; a = a + 1
+failed = failed + expect('shared', a b, '6 5')
+n = 10; call keep n; n = n * 2
+failed = failed + expect('argument', n kept, '20 10')
+do i = 1 to 6
+  i = i + 1
+  r = r || i
+end
+failed = failed + expect('loop', r, 'R246')
+t = 7; t = t // 4 + t % 2 * 10
+failed = failed + expect('own value', t, '33')
+
+/* Conditions and errors come from the ordinary evaluation. */
+failed = failed + expect('novalue', trapNovalue(), 'NOVALUE UNSET')
+failed = failed + expect('syntax', trapSyntax(1, 0) trapSyntax('x', 1) trapSyntax(2, 0.5), '42 41 26')
+if failed = 0 then say 'ok'
+exit failed
+
+check: procedure expose cases values failed
+  parse arg d, f
+  numeric digits d
+  numeric fuzz f
+  rest = values
+  do while rest \= ''
+    parse var rest pair '|' rest
+    parse var pair a b
+    do k = 1 to words(cases)
+      e = word(cases, k)
+      failed = failed + expect(d f e '[' || a || ',' || b || ']', attempt(e, a, b), interpreted(e, a, b))
+    end
+  end
+  return
+
+/* The expression run from text: no plan serves it. */
+interpreted: procedure
+  parse arg e, a, b
+  signal on syntax name interpretFailed
+  interpret 'return' e
+interpretFailed:
+  return 'error' rc
+
+/* The expression as written in the program (the plans take these). */
+attempt: procedure
+  parse arg e, a, b
+  signal on syntax name attemptFailed
+  select
+    when e = 'a+b' then return a+b
+    when e = 'a-b' then return a-b
+    when e = 'a*b' then return a*b
+    when e = 'a/b' then return a/b
+    when e = 'a%b' then return a%b
+    when e = 'a//b' then return a//b
+    when e = 'a**b' then return a**b
+    when e = '(a+b)*a' then do; x = (a+b)*a; return x; end
+    when e = 'a-(b-a)' then do; x = a-(b-a); return x; end
+    when e = 'a*b+a//b' then do; x = a*b+a//b; return x; end
+    when e = 'a=b' then return a=b
+    when e = 'a<b' then return a<b
+    when e = 'a>=b' then do; x = a>=b; return x; end
+    when e = 'a\=b' then return a\=b
+    when e = 'a+b>a*b' then return a+b>a*b
+  end
+attemptFailed:
+  return 'error' rc
+
+keep: procedure expose kept
+  parse arg kept
+  return
+
+trapNovalue: procedure
+  signal on novalue
+  x = unset + 1
+  return 'none'
+novalue:
+  return condition('C') condition('D')
+
+trapSyntax: procedure
+  parse arg a, b
+  signal on syntax name trapped
+  x = a // b
+  x = a ** b
+  return x
+trapped:
+  return rc
