@@ -551,6 +551,8 @@ std::string programFor(uint64_t seed, long index, const std::vector<std::string>
     } else {
         p = soup(r);
     }
+    // Some mutated programs and soup run in the extended dialect too.
+    if (kind >= 5 && !corpus.empty() && chance(r, 15)) p = "options 'EXTENDED'\n" + p;
     return scrub(p);
 }
 
