@@ -58,7 +58,7 @@ struct Options {
     int hangMs = 20000;
     std::string replay;
     long print = -1;         // print program N and stop
-    bool keep49 = false;     // keep programs that end with error 49
+    int keepError = 0;       // keep programs that end with this error (49: the interpreter's own failure)
 };
 
 // ------------------------------------------------------------------------
@@ -671,9 +671,10 @@ void clearScratch() {
         int32_t rc = runOne(p);
         gRunning = -1;
         if (rc <= 0 && rc >= -100) sh->ended[-rc]++;
-        // Error 49 is the interpreter's own failure: keep such programs.
-        if (rc == -49 && o.keep49)
-            writeFile(o.out + "/err49-" + std::to_string(o.seed) + "-" + std::to_string(i) + ".rexx", p.data(), p.size());
+        // Programs that end with the chosen error (49, the interpreter's own
+        // failure, with --keep49) are kept for a look.
+        if (o.keepError && rc == -o.keepError)
+            writeFile(o.out + "/err" + std::to_string(o.keepError) + "-" + std::to_string(o.seed) + "-" + std::to_string(i) + ".rexx", p.data(), p.size());
         RexxResetTrace((int32_t)getpid(), tid);
         sh->done++;
     }
@@ -738,7 +739,8 @@ bool parseArgs(int argc, char **argv, Options &o) {
         else if (a == "--halt-ms") o.haltMs = std::atoi(next());
         else if (a == "--hang-ms") o.hangMs = std::atoi(next());
         else if (a == "--replay") o.replay = next();
-        else if (a == "--keep49") o.keep49 = true;
+        else if (a == "--keep49") o.keepError = 49;
+        else if (a == "--keep-error") o.keepError = std::atoi(next());
         else if (a == "--print") o.print = std::atol(next());
         else { std::fprintf(stderr, "nrexx_fuzz: unknown option %s\n", a.c_str()); return false; }
     }
