@@ -88,6 +88,9 @@ struct RoutineState {
     VariableEntry *callerVariables;
     PendingCondition *pendingConditions;
     ActivationRecord *activation; // the running routine's record; null at the top level
+    // While ADDRESS name command runs: the environment it stands in for
+    // (with a share), put back if a SIGNAL leaves the clause; else noValue.
+    StringRef oneShotSaved;
 
     // The clock reading of the current clause (DATE and TIME): the executor
     // sets clauseTimeStamp to 0 before each clause; the first reading in a

@@ -137,6 +137,7 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
     ctx->r.loopStack = nullptr;
     ctx->r.activeArgumentBlocks = nullptr;
     ctx->r.callerVariables = nullptr;
+    ctx->r.oneShotSaved = noValue;
     ctx->r.routineArgumentCount = argCount;
     ctx->r.routineArguments = args;
     ctx->r.traceIndent++;
@@ -161,6 +162,13 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
             // A SIGNAL from a condition raised inside an expression abandons
             // that expression's operands and calls in progress.
             releaseEvaluationState(ctx);
+            // A condition raised by the command of ADDRESS name command
+            // leaves that clause: its environment was for that one command.
+            if (ctx->r.oneShotSaved.start) {
+                stringUnshare(ctx, ctx->r.currentEnvironment);
+                ctx->r.currentEnvironment = ctx->r.oneShotSaved;
+                ctx->r.oneShotSaved = noValue;
+            }
             ctx->r.traceIndent = ctx->r.routineBaseIndent;
             ctx->r.nestingDepth = entryDepth;
             ctx->r.image = ctx->p.mainImage;

@@ -358,12 +358,14 @@ static void executeAddress(InvocationContext *ctx, int code) {
         StringRef name = environmentNameCell(ctx);
         stringShare(name);
         StringRef saved = ctx->r.currentEnvironment;
+        ctx->r.oneShotSaved = saved;
         ctx->r.currentEnvironment = name;
         StringRef command = evaluateClauseExpression(ctx);
         traceCommandText(ctx, command);
         stringShare(command);
         int condition = sendCommand(ctx, command);
         ctx->r.currentEnvironment = saved;
+        ctx->r.oneShotSaved = noValue;
         stringUnshare(ctx, name);
         traceCommandOutcome(ctx, condition);
         finishCommand(ctx, command, condition);

@@ -15,8 +15,9 @@
 
 void advance(InvocationContext *ctx, TranslationState *ts) {
     if (ts->haveAhead) {
-        ts->cur = ts->ahead;
-        ts->haveAhead = 0;
+        ts->cur = ts->ahead[0];
+        ts->ahead[0] = ts->ahead[1];
+        ts->haveAhead--;
         return;
     }
     nextToken(ctx, &ts->scanner, &ts->cur);
@@ -26,19 +27,20 @@ const Token &peek(InvocationContext *ctx, TranslationState *ts) {
     if (!ts->haveAhead) {
         // The end of the source is not read past: it stays the end.
         if (ts->cur.code == TK_EOF) {
-            ts->ahead = ts->cur;
+            ts->ahead[0] = ts->cur;
         } else {
-            nextToken(ctx, &ts->scanner, &ts->ahead);
+            nextToken(ctx, &ts->scanner, &ts->ahead[0]);
         }
         ts->haveAhead = 1;
     }
-    return ts->ahead;
+    return ts->ahead[0];
 }
 
 void unread(InvocationContext *ctx, TranslationState *ts, const Token &t) {
-    if (ts->haveAhead) translateError(ctx, 49);
-    ts->ahead = ts->cur;
-    ts->haveAhead = 1;
+    if (ts->haveAhead > 1) translateError(ctx, 49);
+    ts->ahead[1] = ts->ahead[0];
+    ts->ahead[0] = ts->cur;
+    ts->haveAhead++;
     ts->cur = t;
 }
 

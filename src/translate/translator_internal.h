@@ -29,8 +29,11 @@ struct TranslationState {
     ScannerState scanner;
     ImageBuilder builder;
     Token cur;                 // the current token, not yet consumed
-    Token ahead;               // one token of look-ahead, when haveAhead
-    uint8_t haveAhead;
+    // Look-ahead: ahead[0] comes next, then ahead[1]. A peek takes one; a
+    // token given back after a peek (the extended dialect peeks past the
+    // operator of "x op= e" before the clause is known) takes the second.
+    Token ahead[2];
+    uint8_t haveAhead;         // tokens held in ahead, 0 to 2
     uint8_t mode;              // TranslationMode
     int32_t clauseLine;
     int32_t clauseStart;       // index of the clause's first cell

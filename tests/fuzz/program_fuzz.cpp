@@ -58,7 +58,7 @@ struct Options {
     int hangMs = 20000;
     std::string replay;
     long print = -1;         // print program N and stop
-    bool keep49 = false;     // keep programs that end with error 49
+    int keepError = 0;       // keep programs that end with this error (49: the interpreter's own failure)
 };
 
 // ------------------------------------------------------------------------
@@ -102,6 +102,25 @@ const char *const kVars[] = {"a", "b", "c", "x", "y", "i", "j", "n", "s.i", "s.j
 const char *const kBinOps[] = {"+", "-", "*", "/", "%", "//", "**", "||", " ", "", "=", "\\=", "==", "\\==",
                                ">", "<", ">=", "<=", ">>", "<<", ">>=", "<<=", "&", "|", "&&", "<>", "><"};
 
+// Names and operators of the extended dialect.
+const char *const kExtVars[] = {"#", "@", "$", "#n", "@.i", "$.#", "a$", "x@y", "@.1000", "#.j"};
+const char *const kExtAssign[] = {"+=", "-=", "*=", "/=", "%=", "//=", "**=", "||="};
+const char *const kExtBuiltins[] = {"CHANGESTR", "COUNTSTR", "JUSTIFY", "LOWER", "UPPER", "LINESIZE"};
+const char *const kDateIn[] = {"'B'", "'D'", "'E'", "'N'", "'O'", "'S'", "'U'", "'X'", "''"};
+const char *const kDateVal[] = {"'12/25/26'", "'20261225'", "'25 Dec 2026'", "'02/29/00'", "'13/01/99'",
+                                "'739000'", "'99/366'", "'00/00/00'", "'1/2/3'", "''", "'99999999'"};
+const char *const kTimeIn[] = {"'C'", "'H'", "'L'", "'M'", "'N'", "'S'"};
+const char *const kTimeVal[] = {"'12:00pm'", "'23:59:59'", "'25:00:00'", "'86399'", "'1439'", "'0'",
+                                "'12:34:56.123456'", "'-1'", "''"};
+// Tails that are whole numbers, nearly whole numbers, and large.
+const char *const kTails[] = {"0", "1", "2", "7", "100", "1000", "65536", "999999", "1000000", "999999999",
+                              "1000000000", "2147483648", "4294967296", "99999999999999999999", "01", "1.0",
+                              "1e3", "' 1'", "'-1'", "'-0'", "'+1'", "''", "i", "j", "n", "i * 1000"};
+const char *const kBigNums[] = {"copies('9', 1200)", "copies('7', 2500)", "('1'copies('0', 3000))", "7 ** 900",
+                                "2 ** 4000", "'1.'copies('3', 2000)", "-copies('12345', 400)", "'1e2000'",
+                                "('0.'copies('0', 1500)'1')", "3", "1", "0", "-1", "x", "'1e-3000'"};
+const char *const kBigOps[] = {"*", "/", "%", "//", "+", "-", "**"};
+
 const char *const kConditions[] = {"SYNTAX", "ERROR", "FAILURE", "NOVALUE", "HALT", "NOTREADY"};
 
 struct Gen {
@@ -109,6 +128,7 @@ struct Gen {
     Rng &r;
     int loopDepth = 0;
     int clauses = 0;
+    bool ext = false;  // extended dialect: OPTIONS 'EXTENDED' heads the program
     std::string out;
 
     std::string expr(int depth) {
@@ -122,6 +142,7 @@ struct Gen {
         }
     }
     std::string atom() {
+        if (ext && chance(r, 15)) return oneOf(r, kExtVars);
         switch (pick(r, 6)) {
         case 0: return oneOf(r, kNumbers);
         case 1: return oneOf(r, kStrings);
@@ -134,6 +155,7 @@ struct Gen {
         unsigned k = pick(r, 10);
         if (k == 0) s = "fn(";
         else if (k == 1) s = "rec(";
+        else if (k == 2 && (ext || chance(r, 10))) return extCall(depth);
         else s = std::string(oneOf(r, kBuiltins)) + "(";
         unsigned n = pick(r, 5);
         for (unsigned i = 0; i < n; i++) {
@@ -142,6 +164,67 @@ struct Gen {
             s += chance(r, 50) ? std::string(oneOf(r, kOddArgs)) : expr(depth);
         }
         return s + ")";
+    }
+    // Built-ins of the extended dialect, DATE and TIME conversions among them.
+    std::string extCall(int depth) {
+        switch (pick(r, 6)) {
+        case 0: return "DATE(" + std::string(oneOf(r, kDateIn)) + ", " + oneOf(r, kDateVal) + ", " +
+                       oneOf(r, kDateIn) + ")";
+        case 1: return "TIME(" + std::string(oneOf(r, kTimeIn)) + ", " + oneOf(r, kTimeVal) + ", " +
+                       oneOf(r, kTimeIn) + ")";
+        case 2: return "DATE('S', " + std::string(oneOf(r, kDateVal)) + ", 'U')";
+        default: break;
+        }
+        std::string s = std::string(oneOf(r, kExtBuiltins)) + "(";
+        unsigned n = pick(r, 4);
+        for (unsigned i = 0; i < n; i++) {
+            if (i) s += ",";
+            if (chance(r, 10)) continue;
+            s += chance(r, 40) ? std::string(oneOf(r, kOddArgs)) : expr(depth);
+        }
+        return s + ")";
+    }
+    // Clauses only the extended dialect accepts.
+    std::string extClause() {
+        switch (pick(r, 8)) {
+        case 0: case 1: return std::string(chance(r, 50) ? oneOf(r, kExtVars) : oneOf(r, kVars)) + " " + oneOf(r, kExtAssign) +
+                               " " + expr(2);
+        case 2: return std::string(oneOf(r, kExtVars)) + " = " + (chance(r, 30) ? std::string() : expr(2));
+        case 3: return "say " + expr(2) + " -- " + expr(1);
+        case 4: return "upper " + std::string(oneOf(r, kVars)) + " " + oneOf(r, kExtVars) + " " + oneOf(r, kVars);
+        case 5: return std::string("parse ") + oneOf(r, (const char *const[]){"lower ", "upper ", "", "lower caseless ",
+                                                                           "upper caseless ", "caseless "}) +
+                       (chance(r, 50) ? "value " + expr(2) + " with" : chance(r, 50) ? "var a" : "arg") + templ();
+        case 6: return "parse caseless value " + expr(1) + " with " + oneOf(r, kVars) + " " + oneOf(r, kStrings) +
+                       " " + oneOf(r, kExtVars);
+        default: return "say " + extCall(2);
+        }
+    }
+    // Stems with numeric tails: fills, resets, DROP, an exposing procedure.
+    void bigStem(int indent) {
+        switch (pick(r, 6)) {
+        case 0: {
+            static const char *const n[] = {"10", "1000", "20000", "100000"};
+            const char *cnt = oneOf(r, n);
+            line(indent, std::string(chance(r, 50) ? "s. = 0; " : "") + "do i = 1 to " + cnt + "; s.i = i; end; i = 1");
+            break;
+        }
+        case 1: line(indent, std::string("s.") + oneOf(r, kTails) + " = " + expr(1)); break;
+        case 2: line(indent, std::string("say s.") + oneOf(r, kTails) + " s." + oneOf(r, kTails)); break;
+        case 3: line(indent, std::string(chance(r, 50) ? "drop s." : "drop t. s.") + oneOf(r, kTails) +
+                                 (chance(r, 30) ? " s." : "")); break;
+        case 4: line(indent, std::string(oneOf(r, (const char *const[]){"s. = 0", "s. = ''", "drop s.", "t. = s.1",
+                                                                       "s. = s.2"})));
+                break;
+        default: line(indent, "res = stemp(" + std::string(oneOf(r, kTails)) + ")"); break;
+        }
+    }
+    // Decimal arithmetic at thousands of digits.
+    void bigNumeric(int indent) {
+        static const char *const d[] = {"1000", "2000", "3000", "5000", "9999", "1001"};
+        line(indent, std::string("numeric digits ") + oneOf(r, d) + "; x = " + oneOf(r, kBigNums) + " " +
+                         oneOf(r, kBigOps) + " " + oneOf(r, kBigNums) + "; say length(x) left(x, 20)" +
+                         (chance(r, 50) ? "; numeric digits" : ""));
     }
     std::string templ() {
         std::string t;
@@ -179,7 +262,7 @@ struct Gen {
         for (int i = 0; i < n && clauses < 400; i++) clause(indent, depth);
     }
     void clause(int indent, int depth) {
-        unsigned k = pick(r, depth > 0 ? 30 : 16);
+        unsigned k = pick(r, depth > 0 ? 35 : 16);
         switch (k) {
         case 0: case 1: case 2: line(indent, std::string(oneOf(r, kVars)) + " = " + expr(3)); break;
         case 3: line(indent, "say " + expr(3)); break;
@@ -249,11 +332,20 @@ struct Gen {
         case 26: line(indent, "x = copies(" + expr(1) + ", " + oneOf(r, (const char *const[]){"10", "1000", "100000", "-1", "a"}) + ")"); break;
         case 27: line(indent, "signal h" + std::to_string((int)pick(r, 3))); break;
         case 28: line(indent, "call fn " + expr(2)); break;
+        case 30: case 31: bigStem(indent); break;
+        case 32: bigNumeric(indent); break;
+        case 33: {
+            static const char *const d[] = {"5", "60", "99", "100", "101", "300", "2000", "100000"};
+            line(indent, std::string("res = deep(") + oneOf(r, d) + ", " + std::to_string((int)pick(r, 5)) + ")");
+            break;
+        }
+        case 34: if (ext || chance(r, 10)) line(indent, extClause()); else line(indent, "say " + extCall(2)); break;
         default: line(indent, "say " + call(2)); break;
         }
     }
     std::string smallClause() {
         Gen g(r);
+        g.ext = ext;
         g.clause(0, 1);
         std::string s = g.out;
         while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -261,6 +353,7 @@ struct Gen {
     }
     std::string program() {
         line(0, "/* generated */");
+        if (ext) line(0, chance(r, 90) ? "options 'EXTENDED'" : "options 'extended' 'x'");
         line(0, "g = 0; n = 0; m = 0; i = 1; j = 2; a = 'a b c'; b = 3; s. = 0");
         block(0, 3, 3 + pick(r, 12));
         line(0, "exit 0");
@@ -281,6 +374,24 @@ struct Gen {
         line(0, "  parse arg d");
         line(0, "  if datatype(d, 'W') then if d > 0 then return rec(d - 1) + 1");
         line(0, "  return 0");
+        // RETURN from inside DO, SELECT and INTERPRET at every level.
+        line(0, "deep: procedure expose s.");
+        line(0, "  parse arg d, how");
+        line(0, "  if d <= 0 then return 0");
+        line(0, "  select");
+        line(0, "    when how = 1 then do i = 1 to 3; if i = 2 then return deep(d - 1, how) + 1; end");
+        line(0, "    when how = 2 then interpret 'return deep(d - 1, how) + 1'");
+        line(0, "    when how = 3 then do forever; select; when d // 2 = 0 then return deep(d - 1, how) + 1;"
+                " otherwise interpret 'do 1; return deep(d - 1, how) + 2; end'; end; end");
+        line(0, "    when how = 4 then do; s.d = d; call deep d - 1, how; return result + s.d; end");
+        line(0, "    otherwise nop");
+        line(0, "  end");
+        line(0, "  return deep(d - 1, how) + 1");
+        line(0, "stemp: procedure expose s.");
+        line(0, "  parse arg k");
+        line(0, "  if datatype(k, 'W') then if k > 0 & k < 100000 then do i = 1 to k by max(1, k % 7); s.i = s.i + 1; end");
+        line(0, "  s.k = k; drop s.1");
+        line(0, "  return s.k");
         return out;
     }
 };
@@ -431,6 +542,7 @@ std::string programFor(uint64_t seed, long index, const std::vector<std::string>
     std::string p;
     if (kind < 5 || corpus.empty()) {
         Gen g(r);
+        g.ext = chance(r, 25);
         p = g.program();
         if (!corpus.empty() && chance(r, 20)) p = mutate(r, p, corpus);
         else if (chance(r, 20)) { std::vector<std::string> none{p}; p = mutate(r, p, none); }
@@ -439,6 +551,8 @@ std::string programFor(uint64_t seed, long index, const std::vector<std::string>
     } else {
         p = soup(r);
     }
+    // Some mutated programs and soup run in the extended dialect too.
+    if (kind >= 5 && !corpus.empty() && chance(r, 15)) p = "options 'EXTENDED'\n" + p;
     return scrub(p);
 }
 
@@ -557,9 +671,10 @@ void clearScratch() {
         int32_t rc = runOne(p);
         gRunning = -1;
         if (rc <= 0 && rc >= -100) sh->ended[-rc]++;
-        // Error 49 is the interpreter's own failure: keep such programs.
-        if (rc == -49 && o.keep49)
-            writeFile(o.out + "/err49-" + std::to_string(o.seed) + "-" + std::to_string(i) + ".rexx", p.data(), p.size());
+        // Programs that end with the chosen error (49, the interpreter's own
+        // failure, with --keep49) are kept for a look.
+        if (o.keepError && rc == -o.keepError)
+            writeFile(o.out + "/err" + std::to_string(o.keepError) + "-" + std::to_string(o.seed) + "-" + std::to_string(i) + ".rexx", p.data(), p.size());
         RexxResetTrace((int32_t)getpid(), tid);
         sh->done++;
     }
@@ -624,7 +739,8 @@ bool parseArgs(int argc, char **argv, Options &o) {
         else if (a == "--halt-ms") o.haltMs = std::atoi(next());
         else if (a == "--hang-ms") o.hangMs = std::atoi(next());
         else if (a == "--replay") o.replay = next();
-        else if (a == "--keep49") o.keep49 = true;
+        else if (a == "--keep49") o.keepError = 49;
+        else if (a == "--keep-error") o.keepError = std::atoi(next());
         else if (a == "--print") o.print = std::atol(next());
         else { std::fprintf(stderr, "nrexx_fuzz: unknown option %s\n", a.c_str()); return false; }
     }
