@@ -256,16 +256,11 @@ inline bool operandOf(const PlanOperand &o, int16_t level, const int64_t *stack,
 
 }  // namespace
 
-bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
-    const uint8_t *first = ctx->r.currentCell;
-    const int code = cellCodeAt(first);
-    // Only an operand followed by an operator a plan takes, or a parenthesis.
-    if (code == TK_SYMBOL || code == TK_NUMBER) {
-        if (!plannedOperator(cellCodeAt(first + CELL_BYTES))) return false;
-    } else if (code != TK_LPAREN) {
-        return false;
-    }
-    if (tracingIntermediates(ctx)) return false;
+namespace {
+
+// The plan of the expression at first, run; evaluateIntegerPlan has seen
+// that it may have one.
+[[gnu::noinline]] bool runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, bool *comparison) {
     const IntegerPlan *plan = planFor(ctx, first);
     if (!plan || !plan->stepCount) return false;
     // The evaluator would stop with error 39 when its operator stack is full.
@@ -323,6 +318,21 @@ bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *compariso
     *comparison = plan->comparison;
     ctx->r.currentCell = first + (size_t)plan->endCell * CELL_BYTES;
     return true;
+}
+
+}  // namespace
+
+bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
+    const uint8_t *first = ctx->r.currentCell;
+    const int code = cellCodeAt(first);
+    // Only an operand followed by an operator a plan takes, or a parenthesis.
+    if (code == TK_SYMBOL || code == TK_NUMBER) {
+        if (!plannedOperator(cellCodeAt(first + CELL_BYTES))) return false;
+    } else if (code != TK_LPAREN) {
+        return false;
+    }
+    if (tracingIntermediates(ctx)) return false;
+    return runIntegerPlan(ctx, first, value, comparison);
 }
 
 void releaseIntegerPlans(InvocationContext *ctx) {
