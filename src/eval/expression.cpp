@@ -750,7 +750,24 @@ bool appendAssignment(InvocationContext *ctx) {
 }
 
 StringRef evaluateClauseExpression(InvocationContext *ctx) {
-    StringRef v = evaluateExpression(ctx, false);
+    StringRef v = noValue;
+    {
+        // One simple variable with a value here or one literal, alone.
+        const uint8_t *first = ctx->r.currentCell;
+        const int code = cellCodeAt(first);
+        const int next = cellCodeAt(first + CELL_BYTES);
+        if ((next < 60 || next > TK_CALL_STRING) && next != TK_COMMA && next != TK_RPAREN && next != TK_ERROR &&
+            !tracingIntermediates(ctx)) {
+            if (code == TK_SYMBOL) {
+                const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(first)];
+                if (e->setLevel == ctx->r.procedureLevel) v = e->value;
+            } else if (code == TK_STRING || code == TK_NUMBER || code == TK_CONSTANT || code == TK_PERIOD) {
+                v = literalValue(ctx, cellValueAt(first));
+            }
+            if (v.start) ctx->r.currentCell = first + CELL_BYTES;
+        }
+    }
+    if (!v.start) v = evaluateExpression(ctx, false);
     const uint8_t *cell = ctx->r.currentCell;
     int code = cellCodeAt(cell);
     if (code == TK_RPAREN || code == TK_COMMA) raiseError(ctx, 37);
