@@ -21,12 +21,16 @@ enum RecoveryValue : int {
 };
 
 struct RecoveryPoint {
-    jmp_buf env;
+    void *jump[5];  // the compiler's own jump buffer: frame, resume address, stack
+    int value;      // the value the transfer hands over
+    jmp_buf env;    // for the hosts' points around external calls (sigsetjmp)
 };
 
 // Set with:  RecoveryPoint rp; int v = setRecovery(rp);
-// _setjmp does not save the signal mask, which keeps it cheap.
-#define setRecovery(rp) _setjmp((rp).env)
+// The compiler's setjmp keeps three words and saves no signal mask, which
+// makes a point cheap enough for every routine call; the transfer stores its
+// value in the point first.
+#define setRecovery(rp) (__builtin_setjmp((rp).jump) ? (rp).value : 0)
 
 // Transfer to the context's innermost recovery point with a non-zero value.
 [[noreturn]] void transferToRecovery(InvocationContext *ctx, int value);

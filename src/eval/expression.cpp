@@ -528,6 +528,8 @@ static inline StringRef nextTerm(InvocationContext *ctx) {
     return evaluateTerm(ctx);
 }
 
+static StringRef evaluateOperators(InvocationContext *ctx, bool argumentList);
+
 StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
     {
         const uint8_t *start = ctx->r.currentCell;
@@ -540,6 +542,11 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
             ctx->r.currentCell = start;
         }
     }
+    return evaluateOperators(ctx, argumentList);
+}
+
+// The evaluation by the operator and operand stacks.
+static StringRef evaluateOperators(InvocationContext *ctx, bool argumentList) {
     ensureAreas(ctx);
     int32_t *fence = ctx->r.operatorStackTop;
     if (fence >= (int32_t *)ctx->r.operatorStackLimit) raiseError(ctx, 39);
@@ -743,7 +750,24 @@ bool appendAssignment(InvocationContext *ctx) {
 }
 
 StringRef evaluateClauseExpression(InvocationContext *ctx) {
-    StringRef v = evaluateExpression(ctx, false);
+    StringRef v = noValue;
+    {
+        // One simple variable with a value here or one literal, alone.
+        const uint8_t *first = ctx->r.currentCell;
+        const int code = cellCodeAt(first);
+        const int next = cellCodeAt(first + CELL_BYTES);
+        if ((next < 60 || next > TK_CALL_STRING) && next != TK_COMMA && next != TK_RPAREN && next != TK_ERROR &&
+            !tracingIntermediates(ctx)) {
+            if (code == TK_SYMBOL) {
+                const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(first)];
+                if (e->setLevel == ctx->r.procedureLevel) v = e->value;
+            } else if (code == TK_STRING || code == TK_NUMBER || code == TK_CONSTANT || code == TK_PERIOD) {
+                v = literalValue(ctx, cellValueAt(first));
+            }
+            if (v.start) ctx->r.currentCell = first + CELL_BYTES;
+        }
+    }
+    if (!v.start) v = evaluateExpression(ctx, false);
     const uint8_t *cell = ctx->r.currentCell;
     int code = cellCodeAt(cell);
     if (code == TK_RPAREN || code == TK_COMMA) raiseError(ctx, 37);
@@ -753,6 +777,24 @@ StringRef evaluateClauseExpression(InvocationContext *ctx) {
 }
 
 // ==== Function calls ===========================================================================
+
+// An argument that is one simple variable with a value here or one literal,
+// ended by a comma or the closing parenthesis, without the evaluator (its
+// value is the same); noValue for every other argument.
+static inline StringRef simpleArgument(InvocationContext *ctx, const uint8_t *cell, int code, bool parenthesised) {
+    const int next = cellCodeAt(cell + CELL_BYTES);
+    if (next != TK_COMMA && (next != TK_RPAREN || !parenthesised)) return noValue;
+    if (tracingIntermediates(ctx)) return noValue;
+    StringRef v = noValue;
+    if (code == TK_SYMBOL) {
+        const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(cell)];
+        if (e->setLevel == ctx->r.procedureLevel) v = e->value;
+    } else if (code == TK_STRING || code == TK_NUMBER || code == TK_CONSTANT || code == TK_PERIOD) {
+        v = literalValue(ctx, cellValueAt(cell));
+    }
+    if (v.start) ctx->r.currentCell = cell + CELL_BYTES;
+    return v;
+}
 
 StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell, bool parenthesised,
                        bool symbolName, int32_t callType) {
@@ -794,7 +836,13 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
         }
         if ((code >= 60 && code <= TK_CALL_STRING) || (!parenthesised && code == TK_RPAREN)) {
             if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
-            StringRef v = evaluateExpression(ctx, true);
+            StringRef v = simpleArgument(ctx, cell, code, parenthesised);
+            if (!v.start) {
+                int64_t r;
+                bool comparison;
+                if (evaluateIntegerPlan(ctx, &r, &comparison)) v = comparison ? boolean(r != 0) : integerResult(ctx, r);
+                else v = evaluateOperators(ctx, true);
+            }
             stringShare(v);
             block->args[positions++] = v;
             block->count = positions;

@@ -233,11 +233,18 @@ inline bool within(int64_t v, int64_t limit) { return v <= limit && v >= -limit;
 
 // The value of an operand: a result taken off the stack, a variable with a
 // whole-number value here, or a literal.
+inline bool leafOperand(const PlanOperand &o, int16_t level, int64_t *out);
+
 inline bool operandOf(const PlanOperand &o, int16_t level, const int64_t *stack, int *top, int64_t *out) {
     if (o.from == FROM_STACK) {
         *out = stack[--*top];
         return true;
     }
+    return leafOperand(o, level, out);
+}
+
+// A variable or literal operand (a step's own operands when it is the only one).
+inline bool leafOperand(const PlanOperand &o, int16_t level, int64_t *out) {
     if (o.from == FROM_LITERAL) {
         *out = o.literal;
         return true;
@@ -256,6 +263,91 @@ inline bool operandOf(const PlanOperand &o, int16_t level, const int64_t *stack,
 
 }  // namespace
 
+namespace {
+
+// The plan of the expression at first, run; evaluateIntegerPlan has seen
+// that it may have one.
+// The result of step s on a and b, as the arithmetic's integer path gives
+// it; false when that path would not take them.
+[[gnu::always_inline]] inline bool stepResult(InvocationContext *ctx, const PlanStep *s, int64_t a, int64_t b,
+                                              int32_t digits, int64_t operandLimit, int64_t resultLimit,
+                                              int64_t *out) {
+    int64_t r;
+    if (s->kind == STEP_COMPARE) {
+        // Numeric comparison at DIGITS - FUZZ.
+        const int32_t precision = digits - ctx->r.numericFuzz;
+        const int64_t limit = digitLimit(precision < 18 ? precision : 18);
+        if (!within(a, limit) || !within(b, limit)) return false;
+        switch (s->operation) {
+        case TK_EQ: r = a == b; break;
+        case TK_NE: r = a != b; break;
+        case TK_LT: r = a < b; break;
+        case TK_LE: r = a <= b; break;
+        case TK_GT: r = a > b; break;
+        default: r = a >= b; break;
+        }
+        *out = r;
+        return true;
+    }
+    if (!within(a, operandLimit) || !within(b, operandLimit)) return false;
+    switch (s->kind) {
+    case STEP_ADD: r = a + b; break;
+    case STEP_SUBTRACT: r = a - b; break;
+    case STEP_MULTIPLY:
+        if (__builtin_mul_overflow(a, b, &r)) return false;
+        break;
+    default:
+        return integerOperation(ctx, s->operation, a, b, out);
+    }
+    if (!within(r, resultLimit)) return false;
+    *out = r;
+    return true;
+}
+
+// The plan of the expression at first, run; evaluateIntegerPlan has seen
+// that it may have one.
+[[gnu::noinline]] bool runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, bool *comparison) {
+    const IntegerPlan *plan = planFor(ctx, first);
+    if (!plan || !plan->stepCount) return false;
+    // The evaluator would stop with error 39 when its operator stack is full.
+    if (!ctx->r.operatorStackTop)
+        setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
+    if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return false;
+
+    const int32_t digits = ctx->r.numericDigits;
+    const int16_t level = (int16_t)ctx->r.procedureLevel;
+    int64_t stack[PLAN_STEPS];
+    int top = 0;
+    if (plan->stepCount == 1) {
+        // One operation on two variables or literals (the commonest plan).
+        const PlanStep *s = plan->steps;
+        int64_t a, b;
+        if (s->left.from == FROM_STACK || s->right.from == FROM_STACK || !leafOperand(s->right, level, &b) ||
+            !leafOperand(s->left, level, &a))
+            return false;
+        const bool compare = s->kind == STEP_COMPARE;
+        const int64_t operandLimit = compare ? 0 : digitLimit(digits < 18 ? digits : 18);
+        const int64_t resultLimit = compare ? 0 : digitLimit(digits);
+        if (!stepResult(ctx, s, a, b, digits, operandLimit, resultLimit, &stack[0]))
+            return false;
+    } else {
+        const int64_t operandLimit = digitLimit(digits < 18 ? digits : 18);
+        const int64_t resultLimit = digitLimit(digits);
+        for (const PlanStep *s = plan->steps, *end = s + plan->stepCount; s < end; s++) {
+            int64_t a, b;
+            if (!operandOf(s->right, level, stack, &top, &b) || !operandOf(s->left, level, stack, &top, &a)) return false;
+            if (!stepResult(ctx, s, a, b, digits, operandLimit, resultLimit, &stack[top])) return false;
+            top++;
+        }
+    }
+    *value = stack[0];
+    *comparison = plan->comparison;
+    ctx->r.currentCell = first + (size_t)plan->endCell * CELL_BYTES;
+    return true;
+}
+
+}  // namespace
+
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
     const uint8_t *first = ctx->r.currentCell;
     const int code = cellCodeAt(first);
@@ -266,63 +358,7 @@ bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *compariso
         return false;
     }
     if (tracingIntermediates(ctx)) return false;
-    const IntegerPlan *plan = planFor(ctx, first);
-    if (!plan || !plan->stepCount) return false;
-    // The evaluator would stop with error 39 when its operator stack is full.
-    if (!ctx->r.operatorStackTop)
-        setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
-    if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return false;
-
-    const int32_t digits = ctx->r.numericDigits;
-    const int64_t operandLimit = digitLimit(digits < 18 ? digits : 18);
-    const int64_t resultLimit = digitLimit(digits);
-    const int16_t level = (int16_t)ctx->r.procedureLevel;
-    int64_t stack[PLAN_STEPS];
-    int top = 0;
-    for (const PlanStep *s = plan->steps, *end = s + plan->stepCount; s < end; s++) {
-        int64_t a, b;
-        if (!operandOf(s->right, level, stack, &top, &b) || !operandOf(s->left, level, stack, &top, &a)) return false;
-        int64_t r;
-        switch (s->kind) {
-        case STEP_ADD:
-            r = a + b;
-            if (!within(a, operandLimit) || !within(b, operandLimit) || !within(r, resultLimit)) return false;
-            break;
-        case STEP_SUBTRACT:
-            r = a - b;
-            if (!within(a, operandLimit) || !within(b, operandLimit) || !within(r, resultLimit)) return false;
-            break;
-        case STEP_MULTIPLY:
-            if (!within(a, operandLimit) || !within(b, operandLimit) || __builtin_mul_overflow(a, b, &r) ||
-                !within(r, resultLimit))
-                return false;
-            break;
-        case STEP_DIVISION:
-            if (!within(a, operandLimit) || !within(b, operandLimit) || !integerOperation(ctx, s->operation, a, b, &r))
-                return false;
-            break;
-        default: {
-            // Numeric comparison at DIGITS - FUZZ.
-            const int32_t precision = digits - ctx->r.numericFuzz;
-            const int64_t limit = digitLimit(precision < 18 ? precision : 18);
-            if (!within(a, limit) || !within(b, limit)) return false;
-            switch (s->operation) {
-            case TK_EQ: r = a == b; break;
-            case TK_NE: r = a != b; break;
-            case TK_LT: r = a < b; break;
-            case TK_LE: r = a <= b; break;
-            case TK_GT: r = a > b; break;
-            default: r = a >= b; break;
-            }
-            break;
-        }
-        }
-        stack[top++] = r;
-    }
-    *value = stack[0];
-    *comparison = plan->comparison;
-    ctx->r.currentCell = first + (size_t)plan->endCell * CELL_BYTES;
-    return true;
+    return runIntegerPlan(ctx, first, value, comparison);
 }
 
 void releaseIntegerPlans(InvocationContext *ctx) {

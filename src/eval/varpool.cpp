@@ -707,7 +707,7 @@ void leaveProcedureLevel(InvocationContext *ctx) {
             if (e->setLevel != 0) e->setLevel--;
             pushLevel(ctx, e);
         } else {
-            bool anyCaller = stemTailsRelease(ctx, &e->tails);
+            bool anyCaller = e->tails && stemTailsRelease(ctx, &e->tails);
             clearValue(ctx, &e->value);
             if (e->saved) {
                 restoreHeader(ctx, e);

@@ -6,6 +6,7 @@
 #include "arith/arith.h"
 #include "arith/number_cache.h"
 #include "eval/expression.h"
+#include "eval/integer_plans.h"
 #include "eval/trace_hooks.h"
 #include "eval/varpool.h"
 #include "trace/trace.h"
@@ -42,6 +43,18 @@ bool findNamedLoop(InvocationContext *ctx, const uint8_t *nameCell) {
 
 // The truth value of the expression at currentCell: exactly 0 or 1 (error 34).
 static bool truthValue(InvocationContext *ctx) {
+    // A whole-number comparison ending the clause gives its outcome directly;
+    // anything else (and a result to be traced) takes the ordinary path.
+    if (!tracingResults(ctx)) {
+        const uint8_t *start = ctx->r.currentCell;
+        int64_t r;
+        bool comparison;
+        if (evaluateIntegerPlan(ctx, &r, &comparison)) {
+            int next = cellCodeAt(ctx->r.currentCell);
+            if (comparison && next != TK_RPAREN && next != TK_COMMA && next != TK_ERROR) return r != 0;
+            ctx->r.currentCell = start;
+        }
+    }
     StringRef v = evaluateClauseExpression(ctx);
     int bit;
     bool ok = isBoolean(v, &bit);

@@ -2,6 +2,16 @@
 #include "errors/raise.h"
 #include "context/context.h"
 
-void transferToRecovery(InvocationContext *ctx, int value) {
-    _longjmp(ctx->r.recoveryPoint->env, value);
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __asan_handle_no_return();
+#endif
+
+// Out of line: the compiler's longjmp may not share a function with a setjmp.
+[[gnu::noinline]] void transferToRecovery(InvocationContext *ctx, int value) {
+    RecoveryPoint *point = ctx->r.recoveryPoint;
+    point->value = value;
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_handle_no_return();  // the frames jumped over leave no poisoned stack behind
+#endif
+    __builtin_longjmp(point->jump, 1);
 }
