@@ -100,9 +100,7 @@ static StringRef lineNumberText(InvocationContext *ctx, int32_t line) {
 // Error 11 when the calls are nested too deeply or the C stack is nearly
 // used up; the stack is asked only below the deepest point already checked.
 static inline void checkCallDepth(InvocationContext *ctx) {
-    // The extended dialect nests as deep as the C stack allows.
-    if (ctx->r.nestingDepth >= MAX_NESTING && (!extendedDialect(ctx) || ctx->r.nestingDepth >= INT32_MAX - 1))
-        raiseError(ctx, 11);
+    if (nestingLimitReached(ctx)) raiseError(ctx, 11);
     uintptr_t here = (uintptr_t)__builtin_frame_address(0);
     if (here >= ctx->stackCheckedDown && ctx->stackCheckedDown != 0) return;
     if (platformStackNearlyFull()) raiseError(ctx, 11);

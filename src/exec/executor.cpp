@@ -27,14 +27,18 @@
 
 constexpr ptrdiff_t CELL = CELL_BYTES;  // one cell, as a pointer step
 
+bool nestingLimitReached(const InvocationContext *ctx) {
+    return ctx->r.nestingDepth >= MAX_NESTING && (!extendedDialect(ctx) || ctx->r.nestingDepth >= INT32_MAX - 1);
+}
+
 bool nestingExhausted(const InvocationContext *ctx) {
-    if (ctx->r.nestingDepth >= MAX_NESTING && (!extendedDialect(ctx) || ctx->r.nestingDepth >= INT32_MAX - 1))
-        return true;
-    return platformStackNearlyFull();
+    return nestingLimitReached(ctx) || platformStackNearlyFull();
 }
 
 void enterNesting(InvocationContext *ctx) {
-    if (nestingExhausted(ctx)) raiseError(ctx, 11);
+    // Groups within the standard depth need no stack check: routine calls
+    // and INTERPRETs, which also count, make it.
+    if (ctx->r.nestingDepth >= MAX_NESTING && nestingExhausted(ctx)) raiseError(ctx, 11);
     ctx->r.nestingDepth++;
 }
 

@@ -30,8 +30,11 @@ constexpr int32_t MAX_NESTING = 101;
 // Run clauses from ctx->r.currentCell until the body ends; returns the exit code.
 int executeClauses(InvocationContext *ctx, int bodyKind);
 
-// Whether one more level of nesting is refused (error 11): beyond
-// MAX_NESTING, or in the extended dialect only when the C stack runs short.
+// Whether the nesting depth refuses one more level: MAX_NESTING, which the
+// extended dialect lifts (the C stack is its limit).
+bool nestingLimitReached(const InvocationContext *ctx);
+// Whether one more level of nesting is refused (error 11): the limit above
+// or a C stack that runs short.
 bool nestingExhausted(const InvocationContext *ctx);
 
 // Raise nestingDepth by one; error 11 beyond MAX_NESTING.
