@@ -35,6 +35,7 @@ struct RoutineTransfer {
     int value;
 };
 inline void markRoutineBody(RecoveryPoint &rp) { rp.jump[1] = nullptr; }
+inline bool isRoutineBody(const RecoveryPoint *rp) { return rp->jump[1] == nullptr; }
 
 // Set with:  RecoveryPoint rp; int v = setRecovery(rp);
 // The compiler's setjmp keeps three words and saves no signal mask, which

@@ -146,8 +146,11 @@ static int runInternalBody(InvocationContext *ctx, int32_t entryDepth) {
         try {
             if (v == RECOVER_SIGNAL) resumeAfterSignal(ctx, entryDepth);
             // A routine body ends by RETURN, or else by unwinding.
-            if (executeClauses(ctx, ROUTINE_BODY) != EXIT_RETURN) raiseError(ctx, 49);
-            return RECOVER_RETURN;
+            int r = executeClauses(ctx, ROUTINE_BODY);
+            if (r == EXIT_RETURN) return RECOVER_RETURN;
+            if (r != EXIT_SIGNAL) raiseError(ctx, 49);
+            v = RECOVER_SIGNAL;
+            continue;
         } catch (const RoutineTransfer &t) {
             v = t.value;
         }
