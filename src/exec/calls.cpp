@@ -79,6 +79,7 @@ void releaseCallCaches(InvocationContext *ctx) {
         contextFree(ctx, record);
     }
     for (int k = 0; k < 8; k++) {
+        ctx->signalledRoutines[k] = nullptr;
         stringUnshare(ctx, ctx->lineText[k]);
         ctx->lineText[k] = noValue;
         ctx->lineTextLine[k] = 0;
@@ -136,11 +137,38 @@ static inline void startRoutine(InvocationContext *ctx, const uint8_t *startCell
         ctx->r.currentCell = startCell + 3 * CELL;
 }
 
+static inline const uint8_t **signalledSlot(InvocationContext *ctx, const uint8_t *startCell) {
+    return &ctx->signalledRoutines[((uintptr_t)startCell / CELL_BYTES) & 7];
+}
+
+// The body of an internal routine under a jump buffer, for a routine that
+// SIGNALs from conditions: a transfer to it costs less than an unwinding.
+// v is 0 to start, RECOVER_SIGNAL to resume at the label in currentCell.
+[[gnu::noinline]] static int runBodyWithLanding(InvocationContext *ctx, int32_t entryDepth, int v) {
+    RecoveryPoint point;
+    RecoveryPoint *mark = ctx->r.recoveryPoint;
+    ctx->r.recoveryPoint = &point;
+    int t = setRecovery(point);
+    if (t != 0) v = t;
+    if (v == 0 || v == RECOVER_SIGNAL) {
+        if (v == RECOVER_SIGNAL) resumeAfterSignal(ctx, entryDepth);
+        // A routine body ends by RETURN, or else by unwinding.
+        if (executeClauses(ctx, ROUTINE_BODY) != EXIT_RETURN) raiseError(ctx, 49);
+        v = RECOVER_RETURN;
+    }
+    ctx->r.recoveryPoint = mark;
+    return v;
+}
+
 // The body of an internal routine, under a marked point: a transfer to the
 // routine arrives as a RoutineTransfer. Answers RECOVER_RETURN or the value
 // of the transfer that ended the body. Nothing runs inside the handler, so
-// that the next transfer never starts from within one.
-static int runInternalBody(InvocationContext *ctx, int32_t entryDepth) {
+// that the next transfer never starts from within one. Once a SIGNAL has
+// come by unwinding, the rest of the body and the routine's later calls run
+// under a jump buffer.
+static int runInternalBody(InvocationContext *ctx, const uint8_t *startCell, int32_t entryDepth) {
+    const uint8_t **signalled = signalledSlot(ctx, startCell);
+    if (*signalled == startCell) return runBodyWithLanding(ctx, entryDepth, 0);
     int v = 0;
     for (;;) {
         try {
@@ -155,6 +183,8 @@ static int runInternalBody(InvocationContext *ctx, int32_t entryDepth) {
             v = t.value;
         }
         if (v != RECOVER_SIGNAL) return v;
+        *signalled = startCell;
+        return runBodyWithLanding(ctx, entryDepth, RECOVER_SIGNAL);
     }
 }
 
@@ -225,7 +255,7 @@ static void callInternal(InvocationContext *ctx, const uint8_t *startCell, Strin
     ctx->r.image = ctx->p.mainImage;
     startRoutine(ctx, startCell, callType);
 
-    int v = runInternalBody(ctx, entryDepth);
+    int v = runInternalBody(ctx, startCell, entryDepth);
     if (v == RECOVER_RETURN && !ctx->r.pendingConditions && !ctx->r.activeArgumentBlocks &&
         ctx->r.operandStackTop == ctx->r.operandStackBase && ctx->r.settingsShared) {
         // The common end: a plain RETURN that changed no settings.

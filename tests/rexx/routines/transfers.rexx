@@ -5,6 +5,7 @@
 numeric digits 12
 say 'goto' hops(3000)
 say 'traps' retries(2000)
+say 'checks' isnum(1) isnum('a') isnum(2) isnum('b')
 say 'digits' digits() 'address' address()
 say 'nested' nest(1)
 say 'not reached'
@@ -36,6 +37,11 @@ next:
 failed:
   got = got + 1
   signal next
+isnum: procedure
+  signal on syntax name no
+  x = arg(1) + 0
+  return 1
+no: return 0
 nest: procedure
   parse arg d
   numeric digits 20
