@@ -225,6 +225,9 @@ struct InvocationContext {
     uintptr_t stackCheckedDown;   // C stack addresses from here up are known not to be near the end
     // Text of the line numbers calls set SIGL to, by line & 7 (each holds a share).
     int32_t lineTextLine[8];
+    // Routines (their first cells, by cell number & 7) that a SIGNAL has
+    // reached by unwinding: their next calls run under a jump buffer.
+    const uint8_t *signalledRoutines[8];
     StringRef lineText[8];
     uint8_t debugInputActive;
 

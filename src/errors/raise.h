@@ -4,6 +4,7 @@
 //
 // Frames that a transfer may abandon must not own objects with destructors:
 // everything lives in the context heap, which is reclaimed in one sweep.
+// Every frame a transfer passes is compiled with unwind tables (C++).
 #pragma once
 #include <setjmp.h>
 
@@ -25,6 +26,16 @@ struct RecoveryPoint {
     int value;      // the value the transfer hands over
     jmp_buf env;    // for the hosts' points around external calls (sigsetjmp)
 };
+
+// A routine's body has a point whose resume address (jump[1]) is null
+// (markRoutineBody): a transfer to it unwinds the C stack by throwing a
+// RoutineTransfer, which the routine's call catches, so that a call costs
+// no jump buffer.
+struct RoutineTransfer {
+    int value;
+};
+inline void markRoutineBody(RecoveryPoint &rp) { rp.jump[1] = nullptr; }
+inline bool isRoutineBody(const RecoveryPoint *rp) { return rp->jump[1] == nullptr; }
 
 // Set with:  RecoveryPoint rp; int v = setRecovery(rp);
 // The compiler's setjmp keeps three words and saves no signal mask, which

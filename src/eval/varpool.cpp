@@ -54,20 +54,25 @@ bool equalFolded(const char *a, const char *b, size_t n) {
 
 // ---- Saved headers -----------------------------------------------------------
 
-VariableEntry *takeSpareHeader(InvocationContext *ctx) {
-    VariableEntry *b = ctx->spareEntries;
-    if (b) {
-        ctx->spareEntries = b->next;
-        ctx->spareEntryCount--;
-        return b;
-    }
-    b = (VariableEntry *)contextAlloc(ctx, VARIABLE_HEADER_SIZE);
+[[gnu::noinline]] VariableEntry *newSpareHeader(InvocationContext *ctx) {
+    VariableEntry *b = (VariableEntry *)contextAlloc(ctx, VARIABLE_HEADER_SIZE);
     if (!b) raiseError(ctx, 5);
     return b;
 }
 
+inline VariableEntry *takeSpareHeader(InvocationContext *ctx) {
+    VariableEntry *b = ctx->spareEntries;
+    if (!b) return newSpareHeader(ctx);
+    ctx->spareEntries = b->next;
+    ctx->spareEntryCount--;
+    return b;
+}
+
+// Enough spares for the saves of a recursion some levels deep.
+constexpr int32_t SPARE_HEADERS_KEPT = 128;
+
 void giveSpareHeader(InvocationContext *ctx, VariableEntry *b) {
-    if (ctx->spareEntryCount < 10) {
+    if (ctx->spareEntryCount < SPARE_HEADERS_KEPT) {
         b->next = ctx->spareEntries;
         ctx->spareEntries = b;
         ctx->spareEntryCount++;
@@ -702,7 +707,12 @@ void leaveProcedureLevel(InvocationContext *ctx) {
     // Entries that go on live are linked on the caller's list (now current).
     while (e) {
         VariableEntry *next = e->next;
-        if (e->exposeDepth != 0) {
+        if (e->exposeDepth == 0 && !e->tails && e->saved) {
+            // The common case: a simple variable set here over an older one.
+            StringRef old = e->value;
+            restoreHeader(ctx, e);
+            stringUnshare(ctx, old);
+        } else if (e->exposeDepth != 0) {
             e->exposeDepth--;
             if (e->setLevel != 0) e->setLevel--;
             pushLevel(ctx, e);

@@ -1,9 +1,9 @@
 // Internal routine calls, the CALL instruction, RETURN and EXIT.
 //
-// A routine runs under its own recovery point; RETURN comes back to it through
-// the nested clause loops as an exit code, EXIT, SIGNAL and errors reach it
-// with one non-local transfer, however deeply the routine's clause loops are
-// nested. The caller's frame comes back from the routine's activation record,
+// RETURN comes back to a routine through the nested clause loops as an exit
+// code; EXIT, SIGNAL and errors reach it with one non-local transfer, however
+// deeply the routine's clause loops are nested (an internal routine's body
+// catches it as a RoutineTransfer, the top level has a jump buffer). The caller's frame comes back from the routine's activation record,
 // its settings too when the routine changed them.
 #include <cstring>
 #include "context/context.h"
@@ -79,6 +79,7 @@ void releaseCallCaches(InvocationContext *ctx) {
         contextFree(ctx, record);
     }
     for (int k = 0; k < 8; k++) {
+        ctx->signalledRoutines[k] = nullptr;
         stringUnshare(ctx, ctx->lineText[k]);
         ctx->lineText[k] = noValue;
         ctx->lineTextLine[k] = 0;
@@ -107,30 +108,178 @@ static inline void checkCallDepth(InvocationContext *ctx) {
     ctx->stackCheckedDown = here;
 }
 
-void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int topLevel,
-                 int32_t callType, int32_t argCount, StringRef *args) {
-    if (!topLevel) {
-        StringRef line = lineNumberText(ctx, ctx->r.clauseLine);
-        const VariableEntry *sigl = &ctx->p.variableSlots[SLOT_SIGL];
-        if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start)
-            assignSlot(ctx, SLOT_SIGL, line);
+// Back at the routine's start after a SIGNAL to one of its labels
+// (currentCell is the label). A SIGNAL from a condition raised inside an
+// expression abandons that expression's operands and calls in progress.
+static void resumeAfterSignal(InvocationContext *ctx, int32_t entryDepth) {
+    releaseEvaluationState(ctx);
+    // A condition raised by the command of ADDRESS name command leaves that
+    // clause: its environment was for that one command.
+    if (ctx->r.oneShotSaved.start) {
+        stringUnshare(ctx, ctx->r.currentEnvironment);
+        ctx->r.currentEnvironment = ctx->r.oneShotSaved;
+        ctx->r.oneShotSaved = noValue;
     }
+    ctx->r.traceIndent = ctx->r.routineBaseIndent;
+    ctx->r.nestingDepth = entryDepth;
+    ctx->r.image = ctx->p.mainImage;
+    ctx->r.loopStack = nullptr;
+}
+
+// The routine's first clause: its label clause does nothing unless labels
+// are traced or a request waits for the check before the next clause.
+static inline void startRoutine(InvocationContext *ctx, const uint8_t *startCell, int32_t callType) {
+    ctx->r.currentCell = ctx->r.currentClause = startCell;
+    ctx->r.clauseLine = cellValueAt(startCell);
+    ctx->r.routineCallType = callType;
+    if (cellCodeAt(startCell) == CL_LABEL && !(ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_LABELS)) &&
+        !(ctx->p.pollExits | ctx->pendingTraceChange | ctx->haltPending))
+        ctx->r.currentCell = startCell + 3 * CELL;
+}
+
+static inline const uint8_t **signalledSlot(InvocationContext *ctx, const uint8_t *startCell) {
+    return &ctx->signalledRoutines[((uintptr_t)startCell / CELL_BYTES) & 7];
+}
+
+// The body of an internal routine under a jump buffer, for a routine that
+// SIGNALs from conditions: a transfer to it costs less than an unwinding.
+// v is 0 to start, RECOVER_SIGNAL to resume at the label in currentCell.
+[[gnu::noinline]] static int runBodyWithLanding(InvocationContext *ctx, int32_t entryDepth, int v) {
+    RecoveryPoint point;
+    RecoveryPoint *mark = ctx->r.recoveryPoint;
+    ctx->r.recoveryPoint = &point;
+    int t = setRecovery(point);
+    if (t != 0) v = t;
+    if (v == 0 || v == RECOVER_SIGNAL) {
+        if (v == RECOVER_SIGNAL) resumeAfterSignal(ctx, entryDepth);
+        // A routine body ends by RETURN, or else by unwinding.
+        if (executeClauses(ctx, ROUTINE_BODY) != EXIT_RETURN) raiseError(ctx, 49);
+        v = RECOVER_RETURN;
+    }
+    ctx->r.recoveryPoint = mark;
+    return v;
+}
+
+// The body of an internal routine, under a marked point: a transfer to the
+// routine arrives as a RoutineTransfer. Answers RECOVER_RETURN or the value
+// of the transfer that ended the body. Nothing runs inside the handler, so
+// that the next transfer never starts from within one. Once a SIGNAL has
+// come by unwinding, the rest of the body and the routine's later calls run
+// under a jump buffer.
+static int runInternalBody(InvocationContext *ctx, const uint8_t *startCell, int32_t entryDepth) {
+    const uint8_t **signalled = signalledSlot(ctx, startCell);
+    if (*signalled == startCell) return runBodyWithLanding(ctx, entryDepth, 0);
+    int v = 0;
+    for (;;) {
+        try {
+            if (v == RECOVER_SIGNAL) resumeAfterSignal(ctx, entryDepth);
+            // A routine body ends by RETURN, or else by unwinding.
+            int r = executeClauses(ctx, ROUTINE_BODY);
+            if (r == EXIT_RETURN) return RECOVER_RETURN;
+            if (r != EXIT_SIGNAL) raiseError(ctx, 49);
+            v = RECOVER_SIGNAL;
+            continue;
+        } catch (const RoutineTransfer &t) {
+            v = t.value;
+        }
+        if (v != RECOVER_SIGNAL) return v;
+        *signalled = startCell;
+        return runBodyWithLanding(ctx, entryDepth, RECOVER_SIGNAL);
+    }
+}
+
+// Hand over the result: the share RETURN or EXIT took becomes the caller's.
+static inline void handOverResult(InvocationContext *ctx, StringRef *result) {
+    StringRef r = ctx->resultValue;
+    ctx->resultValue = noValue;
+    if (r.start && r.block->shareCount > 0) r.block->shareCount--;
+    *result = r;
+    if (ctx->storage.freeStringBlockCount > FREE_LIST_KEEP) trimFreeStringBlocks(ctx);
+}
+
+// The end of an internal routine other than by a plain RETURN, or with work
+// left: its state goes, the caller's comes back from the record, and EXIT or
+// an error goes on to the caller's recovery point.
+[[gnu::noinline]] static void leaveRoutine(InvocationContext *ctx, ActivationRecord *record, int v) {
+    // RETURN (2), EXIT (-1, or 1 from a callee), error (-3, or 3 from a callee).
+    PendingCondition *pending = ctx->r.pendingConditions;
+    if (ctx->r.activeArgumentBlocks || ctx->r.operandStackTop != ctx->r.operandStackBase)
+        releaseEvaluationState(ctx);
+    if (v < 0) runTermExit(ctx);
+    if (v < 0) v = -v;
+    if (ctx->r.procedureLevel != record->callerState.procedureLevel) leaveProcedureLevel(ctx);
+    if (!ctx->r.settingsShared) {
+        unshareSettingsStrings(ctx, &ctx->r);
+        std::memcpy(settingsPart(&ctx->r), settingsPart(&record->callerState), ROUTINE_SETTINGS_BYTES);
+    }
+    int32_t digits = ctx->r.numericDigits;
+    std::memcpy((void *)&ctx->r, (const void *)&record->callerState, ROUTINE_FRAME_BYTES);
+    if (digits != ctx->r.numericDigits) setNumericDigits(ctx, ctx->r.numericDigits);
+    record->nextSpare = ctx->spareActivations;
+    ctx->spareActivations = record;
+    if (pending) appendPending(ctx, pending);
+    if (v == RECOVER_EXIT_PASSED) transferToRecovery(ctx, RECOVER_EXIT_PASSED);
+    if (v == RECOVER_ERROR_PASSED) {
+        // Each routine the error leaves shows its calling clause.
+        if (ctx->r.currentClause && !ctx->debugInputActive) traceBack(ctx, ctx->r.currentClause);
+        transferToRecovery(ctx, RECOVER_ERROR_PASSED);
+    }
+}
+
+// An internal routine: the caller's frame is kept in an activation record
+// (its settings too once the routine changes them) and put back at the end.
+static void callInternal(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int32_t callType,
+                         int32_t argCount, StringRef *args) {
+    StringRef line = lineNumberText(ctx, ctx->r.clauseLine);
+    const VariableEntry *sigl = &ctx->p.variableSlots[SLOT_SIGL];
+    if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start) assignSlot(ctx, SLOT_SIGL, line);
     checkCallDepth(ctx);
-    ActivationRecord *record = nullptr;
-    if (!topLevel) {
-        record = takeActivation(ctx);
-        std::memcpy((void *)&record->callerState, (const void *)&ctx->r, ROUTINE_FRAME_BYTES);
-        setEvaluationAreas(ctx, record->operandStack, record->operatorStack, record->spareArgumentArea);
-        ctx->r.activation = record;
-        ctx->r.settingsShared = 1;
+    ActivationRecord *record = takeActivation(ctx);
+    std::memcpy((void *)&record->callerState, (const void *)&ctx->r, ROUTINE_FRAME_BYTES);
+    setEvaluationAreas(ctx, record->operandStack, record->operatorStack, record->spareArgumentArea);
+    RecoveryPoint mark;
+    markRoutineBody(mark);
+    ctx->r.recoveryPoint = &mark;
+    ctx->r.activation = record;
+    ctx->r.settingsShared = 1;
+    const int32_t entryDepth = ++ctx->r.nestingDepth;
+    ctx->r.pendingConditions = nullptr;
+    ctx->r.loopStack = nullptr;
+    ctx->r.activeArgumentBlocks = nullptr;
+    ctx->r.callerVariables = nullptr;
+    ctx->r.oneShotSaved = noValue;
+    ctx->r.routineArgumentCount = argCount;
+    ctx->r.routineArguments = args;
+    ctx->r.traceIndent++;
+    ctx->r.routineBaseIndent++;
+    ctx->r.image = ctx->p.mainImage;
+    startRoutine(ctx, startCell, callType);
+
+    int v = runInternalBody(ctx, startCell, entryDepth);
+    if (v == RECOVER_RETURN && !ctx->r.pendingConditions && !ctx->r.activeArgumentBlocks &&
+        ctx->r.operandStackTop == ctx->r.operandStackBase && ctx->r.settingsShared) {
+        // The common end: a plain RETURN that changed no settings.
+        if (ctx->r.procedureLevel != record->callerState.procedureLevel) leaveProcedureLevel(ctx);
+        int32_t digits = ctx->r.numericDigits;
+        std::memcpy((void *)&ctx->r, (const void *)&record->callerState, ROUTINE_FRAME_BYTES);
+        if (digits != ctx->r.numericDigits) setNumericDigits(ctx, ctx->r.numericDigits);
+        record->nextSpare = ctx->spareActivations;
+        ctx->spareActivations = record;
     } else {
-        stringShare(ctx->r.currentEnvironment);
-        stringShare(ctx->r.previousEnvironment);
-        ctx->r.activation = nullptr;
-        ctx->r.settingsShared = 0;
+        leaveRoutine(ctx, record, v);
     }
-    ctx->r.nestingDepth++;
-    const int32_t entryDepth = ctx->r.nestingDepth;
+    handOverResult(ctx, result);
+}
+
+// The top-level routine of a program, under its own recovery point.
+static void callTopLevel(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int32_t callType,
+                         int32_t argCount, StringRef *args) {
+    checkCallDepth(ctx);
+    stringShare(ctx->r.currentEnvironment);
+    stringShare(ctx->r.previousEnvironment);
+    ctx->r.activation = nullptr;
+    ctx->r.settingsShared = 0;
+    const int32_t entryDepth = ++ctx->r.nestingDepth;
     ctx->r.pendingConditions = nullptr;
     ctx->r.loopStack = nullptr;
     ctx->r.activeArgumentBlocks = nullptr;
@@ -146,74 +295,23 @@ void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *re
     ctx->r.recoveryPoint = &point;
     int v = setRecovery(point);
     if (v == 0 || v == RECOVER_SIGNAL) {
-        if (v == 0) {
-            ctx->r.currentCell = ctx->r.currentClause = startCell;
-            ctx->r.clauseLine = cellValueAt(startCell);
-            ctx->r.routineCallType = callType;
-            // The routine's label clause does nothing unless labels are traced
-            // or a request waits for the check before the next clause.
-            if (cellCodeAt(startCell) == CL_LABEL && !(ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_LABELS)) &&
-                !(ctx->p.pollExits | ctx->pendingTraceChange | ctx->haltPending))
-                ctx->r.currentCell = startCell + 3 * CELL;
-        } else {
-            // SIGNAL to a label of this routine: currentCell is the label.
-            // A SIGNAL from a condition raised inside an expression abandons
-            // that expression's operands and calls in progress.
-            releaseEvaluationState(ctx);
-            // A condition raised by the command of ADDRESS name command
-            // leaves that clause: its environment was for that one command.
-            if (ctx->r.oneShotSaved.start) {
-                stringUnshare(ctx, ctx->r.currentEnvironment);
-                ctx->r.currentEnvironment = ctx->r.oneShotSaved;
-                ctx->r.oneShotSaved = noValue;
-            }
-            ctx->r.traceIndent = ctx->r.routineBaseIndent;
-            ctx->r.nestingDepth = entryDepth;
-            ctx->r.image = ctx->p.mainImage;
-            ctx->r.loopStack = nullptr;
-        }
+        if (v == 0) startRoutine(ctx, startCell, callType);
+        else resumeAfterSignal(ctx, entryDepth);
         // A routine body ends by RETURN, or else by unwinding.
         if (executeClauses(ctx, ROUTINE_BODY) != EXIT_RETURN) raiseError(ctx, 49);
-        v = RECOVER_RETURN;
     }
-
-    // RETURN (2), EXIT (-1, or 1 from a callee), error (-3, or 3 from a callee).
-    PendingCondition *pending = ctx->r.pendingConditions;
     if (ctx->r.activeArgumentBlocks || ctx->r.operandStackTop != ctx->r.operandStackBase)
         releaseEvaluationState(ctx);
-    if (topLevel) {
-        stringUnshare(ctx, ctx->r.currentEnvironment);
-        stringUnshare(ctx, ctx->r.previousEnvironment);
-    }
-    if (v < 0 || topLevel) runTermExit(ctx);
-    if (v < 0) v = -v;
+    stringUnshare(ctx, ctx->r.currentEnvironment);
+    stringUnshare(ctx, ctx->r.previousEnvironment);
+    runTermExit(ctx);
+    handOverResult(ctx, result);
+}
 
-    if (!topLevel) {
-        if (ctx->r.procedureLevel != record->callerState.procedureLevel) leaveProcedureLevel(ctx);
-        if (!ctx->r.settingsShared) {
-            unshareSettingsStrings(ctx, &ctx->r);
-            std::memcpy(settingsPart(&ctx->r), settingsPart(&record->callerState), ROUTINE_SETTINGS_BYTES);
-        }
-        int32_t digits = ctx->r.numericDigits;
-        std::memcpy((void *)&ctx->r, (const void *)&record->callerState, ROUTINE_FRAME_BYTES);
-        if (digits != ctx->r.numericDigits) setNumericDigits(ctx, ctx->r.numericDigits);
-        record->nextSpare = ctx->spareActivations;
-        ctx->spareActivations = record;
-        if (pending) appendPending(ctx, pending);
-        if (v == RECOVER_EXIT_PASSED) transferToRecovery(ctx, RECOVER_EXIT_PASSED);
-        if (v == RECOVER_ERROR_PASSED) {
-            // Each routine the error leaves shows its calling clause.
-            if (ctx->r.currentClause && !ctx->debugInputActive) traceBack(ctx, ctx->r.currentClause);
-            transferToRecovery(ctx, RECOVER_ERROR_PASSED);
-        }
-    }
-
-    // Hand over the result: the share RETURN or EXIT took becomes the caller's.
-    StringRef r = ctx->resultValue;
-    ctx->resultValue = noValue;
-    if (r.start && r.block->shareCount > 0) r.block->shareCount--;
-    *result = r;
-    if (ctx->storage.freeStringBlockCount > FREE_LIST_KEEP) trimFreeStringBlocks(ctx);
+void callRoutine(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int topLevel,
+                 int32_t callType, int32_t argCount, StringRef *args) {
+    if (topLevel) callTopLevel(ctx, startCell, result, callType, argCount, args);
+    else callInternal(ctx, startCell, result, callType, argCount, args);
 }
 
 void executeCall(InvocationContext *ctx) {

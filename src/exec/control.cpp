@@ -367,7 +367,8 @@ int executeDoLoop(InvocationContext *ctx, int code) {
         ctx->r.currentCell = body;
         ctx->r.traceIndent = savedIndent + 1;
         int r = executeClauses(ctx, GROUP_BODY);
-        if (r == EXIT_RETURN) return r;  // the RETURN has dropped this record with the others
+        // The RETURN or SIGNAL has dropped this record with the others.
+        if (r == EXIT_RETURN || r == EXIT_SIGNAL) return r;
         if (r == EXIT_LEAVE || r == EXIT_ITERATE) {
             if (ctx->r.loopStack != &rec) {
                 // Aimed at an outer loop: this record was dropped on the way.

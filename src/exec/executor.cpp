@@ -540,10 +540,10 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
         case CL_END_NAMED:
             raiseError(ctx, 10);
         case CL_SIGNAL:
-            executeSignalLabel(ctx);
+            return executeSignalLabel(ctx);
         case CL_SIGNAL_VALUE:
         case CL_SIGNAL_EXPR:
-            executeSignalValue(ctx);
+            return executeSignalValue(ctx);
         case CL_SIGNAL_ON:
         case CL_CALL_ON:
             executeTrapOn(ctx, code);

@@ -14,13 +14,15 @@ enum BodyKind : int {
 };
 
 // Exit codes of executeClauses. RETURN comes back through every nested clause
-// loop of its routine as EXIT_RETURN; EXIT, SIGNAL and errors never return
-// through it: they unwind to a recovery point.
+// loop of its routine as EXIT_RETURN, and SIGNAL as EXIT_SIGNAL when the
+// routine is internal and no INTERPRET or pause runs inside it; EXIT, other
+// SIGNALs and errors never return through it: they unwind to a recovery point.
 enum ClauseExit : int {
     EXIT_LEAVE = 2,
     EXIT_END = 3,
     EXIT_ITERATE = 17,
     EXIT_RETURN = 40,
+    EXIT_SIGNAL = 41,
     EXIT_INTERPRET_EOF = 173,
 };
 

@@ -9,6 +9,7 @@ extern "C" void __asan_handle_no_return();
 // Out of line: the compiler's longjmp may not share a function with a setjmp.
 [[gnu::noinline]] void transferToRecovery(InvocationContext *ctx, int value) {
     RecoveryPoint *point = ctx->r.recoveryPoint;
+    if (isRoutineBody(point)) throw RoutineTransfer{value};
     point->value = value;
 #if defined(__SANITIZE_ADDRESS__)
     __asan_handle_no_return();  // the frames jumped over leave no poisoned stack behind

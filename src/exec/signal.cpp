@@ -7,25 +7,29 @@
 #include "translate/image.h"
 #include "exec/conditions.h"
 #include "exec/control.h"
+#include "exec/executor.h"
 
 constexpr ptrdiff_t CELL = CELL_BYTES;
 constexpr size_t MAX_SIGNAL_NAME = 250;
 
-void signalToLabel(InvocationContext *ctx, const uint8_t *labelCell) {
+int signalToLabel(InvocationContext *ctx, const uint8_t *labelCell) {
     assignSlot(ctx, SLOT_SIGL, wholeNumberToString(ctx, ctx->r.clauseLine));
     ctx->r.traceIndent = ctx->r.routineBaseIndent;
     ctx->r.currentCell = labelCell;
     discardLoops(ctx);
+    // In an internal routine's own clauses the clause loops carry the SIGNAL
+    // out as an exit code, which costs less than unwinding.
+    if (isRoutineBody(ctx->r.recoveryPoint)) return EXIT_SIGNAL;
     transferToRecovery(ctx, RECOVER_SIGNAL);
 }
 
-void executeSignalLabel(InvocationContext *ctx) {
+int executeSignalLabel(InvocationContext *ctx) {
     const uint8_t *name = ctx->r.currentCell;
     int code = cellCodeAt(name);
     if (code >= TK_HEXSTRING && code <= TK_BINSTRING + 1) name += CELL;
     const uint8_t *ref = name + CELL;
     if (cellCodeAt(ref) != REF_LABEL) raiseError(ctx, 16);
-    signalToLabel(ctx, cellAt(ctx->p.mainImage.tokens, cellValueAt(ref)));
+    return signalToLabel(ctx, cellAt(ctx->p.mainImage.tokens, cellValueAt(ref)));
 }
 
 // The first label, in program order, whose upper-cased name equals name.
@@ -53,12 +57,12 @@ static const uint8_t *findLabelByName(InvocationContext *ctx, const char *name, 
     }
 }
 
-void executeSignalValue(InvocationContext *ctx) {
+int executeSignalValue(InvocationContext *ctx) {
     StringRef v = evaluateClauseExpression(ctx);
     size_t n = v.length();
     if (n > MAX_SIGNAL_NAME) raiseError(ctx, 30);
     const uint8_t *label = findLabelByName(ctx, v.data(), n);
     if (v.start && v.block->shareCount == 0) stringRelease(ctx, v.block);
     if (!label) raiseError(ctx, 16);
-    signalToLabel(ctx, label);
+    return signalToLabel(ctx, label);
 }
