@@ -21,8 +21,17 @@ enum : uint8_t {
     STEP_ADD = 1,
     STEP_SUBTRACT,
     STEP_MULTIPLY,
-    STEP_DIVISION,     // /, %, // and ** through the arithmetic's integer operation
+    STEP_DIVIDE,
+    STEP_INTDIVIDE,
+    STEP_REMAINDER,
+    STEP_POWER,        // through the arithmetic's integer operation
     STEP_COMPARE,      // = \= < <= > >=
+};
+
+// What a plan's value is and where its expression ends.
+enum : uint8_t {
+    PLAN_COMPARISON = 1,  // the last operation is a comparison
+    PLAN_ENDS_CLAUSE = 2, // the cell after it is not ")", "," or a deferred error
 };
 
 // Where an operand of a step comes from: the result of an earlier step (the
@@ -38,7 +47,7 @@ struct PlanOperand {
 // One operation with its two operands.
 struct PlanStep {
     uint8_t kind;
-    uint8_t operation;   // ARITH_* of a division step, the operator code of a comparison
+    uint8_t operation;   // the operator code of a comparison
     PlanOperand left, right;
 };
 
@@ -46,7 +55,7 @@ struct IntegerPlan {
     const uint8_t *first;   // the expression's first cell; null: an empty entry
     uint8_t stepCount;      // 0: the expression has no plan
     uint8_t deepestSlot;    // highest operator-stack entry the evaluator writes, from its top
-    uint8_t comparison;     // the last operation is a comparison
+    uint8_t flags;          // PLAN_*
     uint8_t endCell;        // the cell after the expression, from the first
     PlanStep steps[PLAN_STEPS];
 };
@@ -65,8 +74,7 @@ namespace {
 struct PlanOperators {
     uint8_t priority[256];  // 0: not a binary operator
     uint8_t step[256];      // the step of an operator a plan takes, else 0
-    uint8_t arithmetic[256];
-    constexpr PlanOperators() : priority(), step(), arithmetic() {
+    constexpr PlanOperators() : priority(), step() {
         priority[TK_OR] = priority[TK_XOR] = 1;
         priority[TK_AND] = 2;
         for (int c : {TK_EQ, TK_NE, TK_LT, TK_LE, TK_GT, TK_GE, TK_STRICT_EQ, TK_STRICT_NE, TK_STRICT_LT,
@@ -79,11 +87,10 @@ struct PlanOperators {
         step[TK_PLUS] = STEP_ADD;
         step[TK_MINUS] = STEP_SUBTRACT;
         step[TK_MULTIPLY] = STEP_MULTIPLY;
-        step[TK_DIVIDE] = step[TK_INTDIV] = step[TK_REMAINDER] = step[TK_POWER] = STEP_DIVISION;
-        arithmetic[TK_DIVIDE] = ARITH_DIVIDE;
-        arithmetic[TK_INTDIV] = ARITH_INTDIVIDE;
-        arithmetic[TK_REMAINDER] = ARITH_REMAINDER;
-        arithmetic[TK_POWER] = ARITH_POWER;
+        step[TK_DIVIDE] = STEP_DIVIDE;
+        step[TK_INTDIV] = STEP_INTDIVIDE;
+        step[TK_REMAINDER] = STEP_REMAINDER;
+        step[TK_POWER] = STEP_POWER;
         for (int c : {TK_EQ, TK_NE, TK_LT, TK_LE, TK_GT, TK_GE}) step[c] = STEP_COMPARE;
     }
 };
@@ -127,7 +134,7 @@ bool emitOperator(Decoder *d, int code) {
     if (d->plan->stepCount >= PLAN_STEPS || d->operandTop < 2) return false;
     PlanStep *s = &d->plan->steps[d->plan->stepCount++];
     s->kind = planOperators.step[code];
-    s->operation = s->kind == STEP_COMPARE ? (uint8_t)code : planOperators.arithmetic[code];
+    s->operation = s->kind == STEP_COMPARE ? (uint8_t)code : 0;
     s->right = d->operands[--d->operandTop];
     s->left = d->operands[--d->operandTop];
     return pushOperand(d, PlanOperand{nullptr, 0, FROM_STACK});
@@ -201,7 +208,9 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     }
     plan->deepestSlot = (uint8_t)d.deepest;
     plan->endCell = (uint8_t)d.at;
-    plan->comparison = plan->steps[plan->stepCount - 1].kind == STEP_COMPARE;
+    const int end = codeAt(&d, d.at);
+    plan->flags = (uint8_t)((plan->steps[plan->stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
+                            (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR ? PLAN_ENDS_CLAUSE : 0));
 }
 
 IntegerPlan *planFor(InvocationContext *ctx, const uint8_t *first) {
@@ -265,13 +274,10 @@ inline bool leafOperand(const PlanOperand &o, int16_t level, int64_t *out) {
 
 namespace {
 
-// The plan of the expression at first, run; evaluateIntegerPlan has seen
-// that it may have one.
 // The result of step s on a and b, as the arithmetic's integer path gives
 // it; false when that path would not take them.
 [[gnu::always_inline]] inline bool stepResult(InvocationContext *ctx, const PlanStep *s, int64_t a, int64_t b,
-                                              int32_t digits, int64_t operandLimit, int64_t resultLimit,
-                                              int64_t *out) {
+                                              int32_t digits, int64_t *out) {
     int64_t r;
     if (s->kind == STEP_COMPARE) {
         // Numeric comparison at DIGITS - FUZZ.
@@ -289,6 +295,7 @@ namespace {
         *out = r;
         return true;
     }
+    const int64_t operandLimit = digitLimit(digits < 18 ? digits : 18);
     if (!within(a, operandLimit) || !within(b, operandLimit)) return false;
     switch (s->kind) {
     case STEP_ADD: r = a + b; break;
@@ -296,19 +303,41 @@ namespace {
     case STEP_MULTIPLY:
         if (__builtin_mul_overflow(a, b, &r)) return false;
         break;
-    default:
-        return integerOperation(ctx, s->operation, a, b, out);
+    case STEP_POWER:
+        return integerOperation(ctx, ARITH_POWER, a, b, out);
+    default: {
+        // A quotient is no longer than the dividend and a remainder no longer
+        // than the divisor, so both have at most DIGITS digits.
+        if (b == 0) return false;
+        int64_t q, rem;
+        if (a == (int32_t)a && b == (int32_t)b && !(a == INT32_MIN && b == -1)) {
+            // A 32-bit division is several times quicker than a 64-bit one.
+            q = (int32_t)a / (int32_t)b;
+            rem = (int32_t)a % (int32_t)b;
+        } else {
+            q = a / b;
+            rem = a % b;
+        }
+        if (s->kind == STEP_DIVIDE) {
+            if (rem != 0) return false;
+            *out = q;
+        } else {
+            *out = s->kind == STEP_INTDIVIDE ? q : rem;
+        }
+        return true;
     }
-    if (!within(r, resultLimit)) return false;
+    }
+    if (!within(r, digitLimit(digits))) return false;
     *out = r;
     return true;
 }
 
-// The plan of the expression at first, run; evaluateIntegerPlan has seen
-// that it may have one.
-[[gnu::noinline]] bool runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, bool *comparison) {
+// The plan of the expression at first, run, when its flags include all of
+// `required`; the caller has seen that the expression may have one.
+[[gnu::noinline]] bool runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required,
+                                      uint8_t *flags) {
     const IntegerPlan *plan = planFor(ctx, first);
-    if (!plan || !plan->stepCount) return false;
+    if (!plan || !plan->stepCount || (plan->flags & required) != required) return false;
     // The evaluator would stop with error 39 when its operator stack is full.
     if (!ctx->r.operatorStackTop)
         setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
@@ -316,49 +345,59 @@ namespace {
 
     const int32_t digits = ctx->r.numericDigits;
     const int16_t level = (int16_t)ctx->r.procedureLevel;
-    int64_t stack[PLAN_STEPS];
-    int top = 0;
+    const PlanStep *s = plan->steps;
+    int64_t result;
     if (plan->stepCount == 1) {
         // One operation on two variables or literals (the commonest plan).
-        const PlanStep *s = plan->steps;
         int64_t a, b;
-        if (s->left.from == FROM_STACK || s->right.from == FROM_STACK || !leafOperand(s->right, level, &b) ||
-            !leafOperand(s->left, level, &a))
-            return false;
-        const bool compare = s->kind == STEP_COMPARE;
-        const int64_t operandLimit = compare ? 0 : digitLimit(digits < 18 ? digits : 18);
-        const int64_t resultLimit = compare ? 0 : digitLimit(digits);
-        if (!stepResult(ctx, s, a, b, digits, operandLimit, resultLimit, &stack[0]))
+        if (!leafOperand(s->right, level, &b) || !leafOperand(s->left, level, &a) ||
+            !stepResult(ctx, s, a, b, digits, &result))
             return false;
     } else {
-        const int64_t operandLimit = digitLimit(digits < 18 ? digits : 18);
-        const int64_t resultLimit = digitLimit(digits);
-        for (const PlanStep *s = plan->steps, *end = s + plan->stepCount; s < end; s++) {
+        int64_t stack[PLAN_STEPS];
+        int top = 0;
+        for (const PlanStep *end = s + plan->stepCount; s < end; s++) {
             int64_t a, b;
             if (!operandOf(s->right, level, stack, &top, &b) || !operandOf(s->left, level, stack, &top, &a)) return false;
-            if (!stepResult(ctx, s, a, b, digits, operandLimit, resultLimit, &stack[top])) return false;
+            if (!stepResult(ctx, s, a, b, digits, &stack[top])) return false;
             top++;
         }
+        result = stack[0];
     }
-    *value = stack[0];
-    *comparison = plan->comparison;
+    *value = result;
+    *flags = plan->flags;
     ctx->r.currentCell = first + (size_t)plan->endCell * CELL_BYTES;
     return true;
+}
+
+// An operand followed by an operator a plan takes, or a parenthesis, and
+// intermediates not traced.
+inline bool mayHavePlan(InvocationContext *ctx, const uint8_t *first) {
+    const int code = cellCodeAt(first);
+    if (code == TK_SYMBOL || code == TK_NUMBER) {
+        if (!plannedOperator(cellCodeAt(first + CELL_BYTES))) return false;
+    } else if (code != TK_LPAREN) {
+        return false;
+    }
+    return !tracingIntermediates(ctx);
 }
 
 }  // namespace
 
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
     const uint8_t *first = ctx->r.currentCell;
-    const int code = cellCodeAt(first);
-    // Only an operand followed by an operator a plan takes, or a parenthesis.
-    if (code == TK_SYMBOL || code == TK_NUMBER) {
-        if (!plannedOperator(cellCodeAt(first + CELL_BYTES))) return false;
-    } else if (code != TK_LPAREN) {
-        return false;
-    }
-    if (tracingIntermediates(ctx)) return false;
-    return runIntegerPlan(ctx, first, value, comparison);
+    uint8_t flags;
+    if (!mayHavePlan(ctx, first) || !runIntegerPlan(ctx, first, value, 0, &flags)) return false;
+    *comparison = (flags & PLAN_COMPARISON) != 0;
+    return true;
+}
+
+bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
+    const uint8_t *first = ctx->r.currentCell;
+    uint8_t flags;
+    return mayHavePlan(ctx, first) &&
+           runIntegerPlan(ctx, first, value, (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)),
+                          &flags);
 }
 
 void releaseIntegerPlans(InvocationContext *ctx) {

@@ -45,16 +45,8 @@ bool findNamedLoop(InvocationContext *ctx, const uint8_t *nameCell) {
 static bool truthValue(InvocationContext *ctx) {
     // A whole-number comparison ending the clause gives its outcome directly;
     // anything else (and a result to be traced) takes the ordinary path.
-    if (!tracingResults(ctx)) {
-        const uint8_t *start = ctx->r.currentCell;
-        int64_t r;
-        bool comparison;
-        if (evaluateIntegerPlan(ctx, &r, &comparison)) {
-            int next = cellCodeAt(ctx->r.currentCell);
-            if (comparison && next != TK_RPAREN && next != TK_COMMA && next != TK_ERROR) return r != 0;
-            ctx->r.currentCell = start;
-        }
-    }
+    int64_t r;
+    if (!tracingResults(ctx) && evaluateClausePlan(ctx, &r, true)) return r != 0;
     StringRef v = evaluateClauseExpression(ctx);
     int bit;
     bool ok = isBoolean(v, &bit);

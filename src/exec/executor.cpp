@@ -127,15 +127,11 @@ static void executeAssignment(InvocationContext *ctx) {
         // below would, so anything else is left to it).
         ctx->r.currentCell = target + CELL;
         int64_t r;
-        bool comparison;
-        if (evaluateIntegerPlan(ctx, &r, &comparison)) {
-            int end = cellCodeAt(ctx->r.currentCell);
-            if (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR) {
-                const uint8_t *after = ctx->r.currentCell;
-                assignIntegerSlot(ctx, cellValueAt(target), r);
-                ctx->r.currentCell = after;
-                return;
-            }
+        if (evaluateClausePlan(ctx, &r, false)) {
+            const uint8_t *after = ctx->r.currentCell;
+            assignIntegerSlot(ctx, cellValueAt(target), r);
+            ctx->r.currentCell = after;
+            return;
         }
         ctx->r.currentCell = target;
     }
