@@ -78,7 +78,8 @@ attempt: procedure
     when e = 'a+b>a*b' then return a+b>a*b
     when e = 'a<=b' then do; if a<=b then return 1; return 0; end
     when e = 'a>b' then do; if a>b then x = 1; else x = 0; return x; end
-    when e = 'a//b*2-a%b a*2-(b+2)*a' then do; x = a//b*2-a%b; return x; end
+    when e = 'a//b*2-a%b' then do; x = a//b*2-a%b; return x; end
+    when e = 'a*2-(b+2)*a' then do; x = a*2-(b+2)*a; return x; end
   end
 attemptFailed:
   return 'error' rc
