@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int PLAN_CELLS = 24;  // cells a plan covers, the one after the expression included
-constexpr int PLAN_STEPS = 16;
+constexpr int PLAN_STEPS = 15;  // with the fields below, a plan takes 512 bytes
 constexpr int PLAN_ENTRIES = 256;
 constexpr int PLAN_OPERATORS = 24;  // operator stack of the decoding
 
@@ -77,7 +77,9 @@ struct IntegerPlan {
     // The values of a run (nothing a run calls runs a plan): the literals,
     // set when the plan is made, then the variables' values and the results.
     int64_t slots[PLAN_SLOTS];
+    uint8_t unused[8];
 };
+static_assert(sizeof(IntegerPlan) == 512);
 
 }  // namespace
 
@@ -279,28 +281,39 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     plan->stepCount = (uint8_t)d.stepCount;
 }
 
-IntegerPlan *planFor(InvocationContext *ctx, const uint8_t *first) {
+inline size_t planIndex(const uint8_t *first) {
+    static_assert(PLAN_ENTRIES == 256);
+    return (size_t)(((uintptr_t)first * 0x9E3779B97F4A7C15ULL) >> (64 - 8));
+}
+
+// planFor when the expression's entry holds another one (or there is no
+// table yet): the plan made, or null when it cannot be.
+[[gnu::noinline]] IntegerPlan *newPlan(InvocationContext *ctx, const uint8_t *first) {
     IntegerPlanTable *table = ctx->p.integerPlans;
+    // Only the program's own image, which lasts as long as the table.
+    const uint8_t *tokens = ctx->p.mainImage.tokens;
+    if (!tokens || !ctx->p.variableSlots || first < cellAt(tokens, 1) ||
+        first >= cellAt(tokens, imageCellCount(tokens)))
+        return nullptr;
     if (!table) {
-        // Only the program's own image, which lasts as long as the table.
-        const uint8_t *tokens = ctx->p.mainImage.tokens;
-        if (!tokens || !ctx->p.variableSlots || first < cellAt(tokens, 1) ||
-            first >= cellAt(tokens, imageCellCount(tokens)))
-            return nullptr;
         table = (IntegerPlanTable *)contextAlloc(ctx, sizeof(IntegerPlanTable));
         if (!table) return nullptr;  // the ordinary evaluation serves
         std::memset((void *)table, 0, sizeof *table);
         ctx->p.integerPlans = table;
     }
-    uintptr_t h = (uintptr_t)first * 0x9E3779B97F4A7C15ULL;
-    static_assert(PLAN_ENTRIES == 256);
-    IntegerPlan *plan = &table->entries[h >> (64 - 8)];
-    if (plan->first != first) {
-        const uint8_t *tokens = ctx->p.mainImage.tokens;
-        if (first < cellAt(tokens, 1) || first >= cellAt(tokens, imageCellCount(tokens))) return nullptr;
-        decodePlan(ctx, plan, first);
-    }
+    IntegerPlan *plan = &table->entries[planIndex(first)];
+    decodePlan(ctx, plan, first);
     return plan;
+}
+
+// The plan of the expression at first (stepCount 0: it has none); null
+// when none can be made.
+inline IntegerPlan *planFor(InvocationContext *ctx, const uint8_t *first) {
+    if (IntegerPlanTable *table = ctx->p.integerPlans) [[likely]] {
+        IntegerPlan *plan = &table->entries[planIndex(first)];
+        if (plan->first == first) [[likely]] return plan;
+    }
+    return newPlan(ctx, first);
 }
 
 // |v| has at most the digits whose limit is given (limit <= INT64_MAX):

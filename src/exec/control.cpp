@@ -103,12 +103,11 @@ static const int64_t powersOfTen[19] = {
     1000000000000000000LL,
 };
 
-// |v| has at most `digits` digits (digits capped at 18).
-static inline bool fitsDigits(int64_t v, int32_t digits) {
-    if (digits > 18) digits = 18;
-    if (digits < 1) return false;
-    return v < powersOfTen[digits] && v > -powersOfTen[digits];
-}
+// The largest whole number of `digits` digits (capped at 18; at least 1,
+// which NUMERIC keeps for DIGITS and DIGITS - FUZZ), and whether |v| is
+// within such a limit.
+static inline int64_t wholeLimit(int32_t digits) { return powersOfTen[digits > 18 ? 18 : digits] - 1; }
+static inline bool within(int64_t v, int64_t limit) { return (uint64_t)v + (uint64_t)limit <= 2 * (uint64_t)limit; }
 
 // The text of v is exactly its canonical decimal form (what adding zero gives).
 static bool canonicalInteger(StringRef s, int64_t v) {
@@ -155,11 +154,11 @@ static void assignControl(InvocationContext *ctx, LoopRecord *rec, StringRef val
 // current value plus the BY value, assigned back.
 static void stepControl(InvocationContext *ctx, LoopRecord *rec) {
     const uint8_t *ctrl = rec->controlVariable;
-    int32_t digits = ctx->r.numericDigits;
-    int64_t next;
-    if (rec->lastAssigned.start && rec->integerStep && fitsDigits(rec->lastInteger, digits) &&
-        fitsDigits(rec->stepInteger, digits) && !__builtin_add_overflow(rec->lastInteger, rec->stepInteger, &next) &&
-        fitsDigits(next, digits)) {
+    const int64_t limit = wholeLimit(ctx->r.numericDigits);
+    // Both below 10^18 when they are used: their sum does not overflow.
+    const int64_t next = (int64_t)((uint64_t)rec->lastInteger + (uint64_t)rec->stepInteger);
+    if (rec->lastAssigned.start && rec->integerStep && within(rec->lastInteger, limit) &&
+        within(rec->stepInteger, limit) && within(next, limit)) {
         // Unchanged since the last step (the record's share keeps the block
         // from being reused): the integer forms are exact.
         StringRef cur;
@@ -175,9 +174,7 @@ static void stepControl(InvocationContext *ctx, LoopRecord *rec) {
             if (b->shareCount == 2 && cur.start == b->dataStart && b->capacity >= 20) {
                 // Only the variable and this record hold the value: the new
                 // number is written over it, which is the same as assigning.
-                const int len = writeIntegerText(next, b->dataStart);
-                b->dataEnd = b->dataStart + len;
-                rememberInteger(b, next, (uint32_t)len);
+                overwriteWithInteger(b, next);
                 rec->lastInteger = next;
             } else {
                 StringRef v = wholeNumberToString(ctx, next);
@@ -330,8 +327,9 @@ int executeDoLoop(InvocationContext *ctx, int code) {
             int32_t precision = ctx->r.numericDigits - ctx->r.numericFuzz;
             bool ends;
             bool negativeStep;
-            if (rec.lastAssigned.start && rec.integerLimit && rec.integerStep && fitsDigits(rec.lastInteger, precision) &&
-                fitsDigits(rec.limitInteger, precision)) {
+            const int64_t limit = wholeLimit(precision);
+            if (rec.lastAssigned.start && rec.integerLimit && rec.integerStep && within(rec.lastInteger, limit) &&
+                within(rec.limitInteger, limit)) {
                 negativeStep = rec.stepInteger < 0;
                 ends = negativeStep ? rec.lastInteger < rec.limitInteger : rec.lastInteger > rec.limitInteger;
             } else {
