@@ -89,7 +89,16 @@ inline void storeEight(char *p, uint64_t chars) { __builtin_memcpy(p, &chars, 8)
 
 // The `digits` digits of u at q, which has room for max(digits, 8).
 inline void writeDigits(uint64_t u, int digits, char *q) {
-    if (digits <= 8) {
+    if (digits <= 2) {
+        // Loop counters and small sums: one or two characters.
+        const uint32_t v = (uint32_t)u;
+        if (digits == 1) {
+            q[0] = (char)('0' + v);
+        } else {
+            q[0] = (char)('0' + v / 10);
+            q[1] = (char)('0' + v % 10);
+        }
+    } else if (digits <= 8) {
         storeEight(q, eightDigits((uint32_t)u) >> (8 * (8 - digits)));
     } else if (digits <= 16) {
         const uint32_t top = (uint32_t)(u / 100000000), low = (uint32_t)(u % 100000000);

@@ -59,7 +59,7 @@ constexpr int PLAN_SLOTS = PLAN_LEAVES + PLAN_STEPS;
 // steps' results in order.
 struct PlanStep {
     uint8_t kind;
-    uint8_t operation;   // the operator code of a comparison
+    uint8_t operation;   // of a comparison, the outcomes it is true for
     uint8_t left, right;
 };
 
@@ -161,11 +161,23 @@ bool pushOperand(Decoder *d, PlanOperand o) {
     return true;
 }
 
+// A comparison as the outcomes it is true for: bit 0 less, 1 equal, 2 greater.
+uint8_t comparisonOutcomes(int code) {
+    switch (code) {
+    case TK_EQ: return 2;
+    case TK_NE: return 5;
+    case TK_LT: return 1;
+    case TK_LE: return 3;
+    case TK_GT: return 4;
+    default: return 6;  // TK_GE
+    }
+}
+
 bool emitOperator(Decoder *d, int code) {
     if (d->stepCount >= PLAN_STEPS || d->operandTop < 2) return false;
     DecodedStep *s = &d->steps[d->stepCount++];
     s->kind = planOperators.step[code];
-    s->operation = s->kind == STEP_COMPARE ? (uint8_t)code : 0;
+    s->operation = s->kind == STEP_COMPARE ? comparisonOutcomes(code) : 0;
     s->right = d->operands[--d->operandTop];
     s->left = d->operands[--d->operandTop];
     return pushOperand(d, PlanOperand{nullptr, 0, FROM_STACK});
@@ -363,15 +375,7 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     if (s->kind == STEP_COMPARE) {
         // Numeric comparison at DIGITS - FUZZ.
         if (!within(a, limits.compared) || !within(b, limits.compared)) return false;
-        switch (s->operation) {
-        case TK_EQ: r = a == b; break;
-        case TK_NE: r = a != b; break;
-        case TK_LT: r = a < b; break;
-        case TK_LE: r = a <= b; break;
-        case TK_GT: r = a > b; break;
-        default: r = a >= b; break;
-        }
-        *out = r;
+        *out = (s->operation >> ((a > b) - (a < b) + 1)) & 1;
         return true;
     }
     if (!within(a, limits.operand) || !within(b, limits.operand)) return false;

@@ -41,18 +41,23 @@ bool findNamedLoop(InvocationContext *ctx, const uint8_t *nameCell) {
     return false;
 }
 
-// The truth value of the expression at currentCell: exactly 0 or 1 (error 34).
-static bool truthValue(InvocationContext *ctx) {
-    // A whole-number comparison ending the clause gives its outcome directly;
-    // anything else (and a result to be traced) takes the ordinary path.
-    int64_t r;
-    if (!tracingResults(ctx) && evaluateClausePlan(ctx, &r, true)) return r != 0;
+// truthValue by the ordinary evaluation.
+[[gnu::noinline]] static bool evaluatedTruthValue(InvocationContext *ctx) {
     StringRef v = evaluateClauseExpression(ctx);
     int bit;
     bool ok = isBoolean(v, &bit);
     releaseValue(ctx, v);
     if (!ok) raiseError(ctx, 34);
     return bit != 0;
+}
+
+// The truth value of the expression at currentCell: exactly 0 or 1 (error 34).
+static inline bool truthValue(InvocationContext *ctx) {
+    // A whole-number comparison ending the clause gives its outcome directly;
+    // anything else (and a result to be traced) takes the ordinary path.
+    int64_t r;
+    if (!tracingResults(ctx) && evaluateClausePlan(ctx, &r, true)) return r != 0;
+    return evaluatedTruthValue(ctx);
 }
 
 int executeIf(InvocationContext *ctx) {
