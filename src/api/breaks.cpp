@@ -54,7 +54,10 @@ void onTermination(int sig) {
         // The focus program's thread ends its programs.
         syscall(SYS_tgkill, getpid(), owner, sig);
     } else {
-        for (InvocationContext *c = threadBreakContext; c; c = c->threadBreakPrevious) c->haltPending = 1;
+        for (InvocationContext *c = threadBreakContext; c; c = c->threadBreakPrevious) {
+            c->haltPending = 1;
+            c->clauseAttention = 1;
+        }
     }
     errno = savedErrno;
 }
@@ -76,6 +79,7 @@ void onBreak(int) {
             siglongjmp(ctx->externalCallRecovery->env, 1);
         }
         ctx->haltPending = 1;
+        ctx->clauseAttention = 1;
     }
     errno = savedErrno;
 }

@@ -26,6 +26,7 @@ uint32_t request(int32_t pid, int32_t tid, Request what) {
         ctx->pendingTraceChange = 2;
         break;
     }
+    ctx->clauseAttention = 1;
     unlockLibrary();
     return 0;
 }

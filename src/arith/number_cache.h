@@ -87,9 +87,21 @@ inline uint64_t eightDigits(uint32_t u) {
 
 inline void storeEight(char *p, uint64_t chars) { __builtin_memcpy(p, &chars, 8); }
 
+// The four digits of u < 10^4 the same way, in one 32-bit word.
+inline uint32_t fourDigits(uint32_t u) {
+    uint32_t hi = (u * 5243) >> 19;  // u / 100
+    uint32_t v = hi | ((u - hi * 100) << 16);
+    uint32_t t = ((v * 103) >> 10) & 0x000F000FU;  // lane / 10
+    v = t | ((v - t * 10) << 8);
+    return v | 0x30303030U;
+}
+
 // The `digits` digits of u at q, which has room for max(digits, 8).
-inline void writeDigits(uint64_t u, int digits, char *q) {
-    if (digits <= 8) {
+[[gnu::noinline]] inline void writeDigits(uint64_t u, int digits, char *q) {
+    if (digits <= 4) {
+        const uint32_t chars = fourDigits((uint32_t)u) >> (8 * (4 - digits));
+        __builtin_memcpy(q, &chars, 4);
+    } else if (digits <= 8) {
         storeEight(q, eightDigits((uint32_t)u) >> (8 * (8 - digits)));
     } else if (digits <= 16) {
         const uint32_t top = (uint32_t)(u / 100000000), low = (uint32_t)(u % 100000000);

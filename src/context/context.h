@@ -243,6 +243,10 @@ struct InvocationContext {
     StringRef resultValue;
 
     std::atomic<uint8_t> haltPending;
+    // Set whenever haltPending, pendingTraceChange or p.pollExits is set, so
+    // that the executor tests one byte before each clause; the executor
+    // clears it (keeping it while exits are polled) before acting on them.
+    std::atomic<uint8_t> clauseAttention;
     int32_t errorNumber;
     uint8_t streamsReady;
     uint8_t dbcsRanges[16];       // lead-byte ranges: low/high pairs ended by 0

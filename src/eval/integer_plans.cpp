@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int PLAN_CELLS = 24;  // cells a plan covers, the one after the expression included
-constexpr int PLAN_STEPS = 16;
+constexpr int PLAN_STEPS = 15;  // with the fields below, a plan takes 512 bytes
 constexpr int PLAN_ENTRIES = 256;
 constexpr int PLAN_OPERATORS = 24;  // operator stack of the decoding
 
@@ -21,12 +21,21 @@ enum : uint8_t {
     STEP_ADD = 1,
     STEP_SUBTRACT,
     STEP_MULTIPLY,
-    STEP_DIVISION,     // /, %, // and ** through the arithmetic's integer operation
+    STEP_DIVIDE,
+    STEP_INTDIVIDE,
+    STEP_REMAINDER,
+    STEP_POWER,        // through the arithmetic's integer operation
     STEP_COMPARE,      // = \= < <= > >=
 };
 
-// Where an operand of a step comes from: the result of an earlier step (the
-// top of the plan's stack), a simple variable or a literal.
+// What a plan's value is and where its expression ends.
+enum : uint8_t {
+    PLAN_COMPARISON = 1,  // the last operation is a comparison
+    PLAN_ENDS_CLAUSE = 2, // the cell after it is not ")", "," or a deferred error
+};
+
+// Where an operand of a decoded step comes from: the result of an earlier
+// step (the top of the plan's stack), a simple variable or a literal.
 enum : uint8_t { FROM_STACK = 0, FROM_VARIABLE, FROM_LITERAL };
 
 struct PlanOperand {
@@ -35,25 +44,55 @@ struct PlanOperand {
     uint8_t from;
 };
 
-// One operation with its two operands.
+// One operation with its two operands, as decoded.
+struct DecodedStep {
+    uint8_t kind;
+    uint8_t operation;
+    PlanOperand left, right;
+};
+
+constexpr int PLAN_LEAVES = PLAN_STEPS + 1;
+constexpr int PLAN_SLOTS = PLAN_LEAVES + PLAN_STEPS;
+
+// One operation of a plan: its operands and result are slots of the run's
+// values, which hold the literals, then the variables' values, then the
+// steps' results in order.
 struct PlanStep {
     uint8_t kind;
-    uint8_t operation;   // ARITH_* of a division step, the operator code of a comparison
-    PlanOperand left, right;
+    uint8_t operation;   // of a comparison, the outcomes it is true for
+    uint8_t left, right;
 };
 
 struct IntegerPlan {
     const uint8_t *first;   // the expression's first cell; null: an empty entry
     uint8_t stepCount;      // 0: the expression has no plan
     uint8_t deepestSlot;    // highest operator-stack entry the evaluator writes, from its top
-    uint8_t comparison;     // the last operation is a comparison
+    uint8_t flags;          // PLAN_*
     uint8_t endCell;        // the cell after the expression, from the first
+    uint8_t literalCount;
+    uint8_t variableCount;  // distinct variables
+    PlanOperand left, right; // a plan of one step: its operands, as decoded
     PlanStep steps[PLAN_STEPS];
+    const VariableEntry *variables[PLAN_LEAVES];
+    // The values of a run (nothing a run calls runs a plan): the literals,
+    // set when the plan is made, then the variables' values and the results.
+    int64_t slots[PLAN_SLOTS];
+    uint8_t unused[8];
 };
+static_assert(sizeof(IntegerPlan) == 512);
 
 }  // namespace
 
+// The bounds of a run's operands and results at a DIGITS and FUZZ.
+struct PlanLimits {
+    int64_t settings;  // DIGITS and FUZZ as settingsKey gives them; 0: none yet
+    int64_t operand;   // min(DIGITS, 18) digits
+    int64_t result;    // DIGITS digits
+    int64_t compared;  // min(DIGITS - FUZZ, 18) digits
+};
+
 struct IntegerPlanTable {
+    PlanLimits limits;
     IntegerPlan entries[PLAN_ENTRIES];
 };
 
@@ -65,8 +104,7 @@ namespace {
 struct PlanOperators {
     uint8_t priority[256];  // 0: not a binary operator
     uint8_t step[256];      // the step of an operator a plan takes, else 0
-    uint8_t arithmetic[256];
-    constexpr PlanOperators() : priority(), step(), arithmetic() {
+    constexpr PlanOperators() : priority(), step() {
         priority[TK_OR] = priority[TK_XOR] = 1;
         priority[TK_AND] = 2;
         for (int c : {TK_EQ, TK_NE, TK_LT, TK_LE, TK_GT, TK_GE, TK_STRICT_EQ, TK_STRICT_NE, TK_STRICT_LT,
@@ -79,11 +117,10 @@ struct PlanOperators {
         step[TK_PLUS] = STEP_ADD;
         step[TK_MINUS] = STEP_SUBTRACT;
         step[TK_MULTIPLY] = STEP_MULTIPLY;
-        step[TK_DIVIDE] = step[TK_INTDIV] = step[TK_REMAINDER] = step[TK_POWER] = STEP_DIVISION;
-        arithmetic[TK_DIVIDE] = ARITH_DIVIDE;
-        arithmetic[TK_INTDIV] = ARITH_INTDIVIDE;
-        arithmetic[TK_REMAINDER] = ARITH_REMAINDER;
-        arithmetic[TK_POWER] = ARITH_POWER;
+        step[TK_DIVIDE] = STEP_DIVIDE;
+        step[TK_INTDIV] = STEP_INTDIVIDE;
+        step[TK_REMAINDER] = STEP_REMAINDER;
+        step[TK_POWER] = STEP_POWER;
         for (int c : {TK_EQ, TK_NE, TK_LT, TK_LE, TK_GT, TK_GE}) step[c] = STEP_COMPARE;
     }
 };
@@ -112,7 +149,8 @@ struct Decoder {
     int deepest;
     PlanOperand operands[PLAN_STEPS + 1];
     int operandTop;
-    IntegerPlan *plan;
+    DecodedStep steps[PLAN_STEPS];
+    int stepCount;
 };
 
 inline int codeAt(Decoder *d, int i) { return cellCodeAt(d->first + (size_t)i * CELL_BYTES); }
@@ -123,11 +161,23 @@ bool pushOperand(Decoder *d, PlanOperand o) {
     return true;
 }
 
+// A comparison as the outcomes it is true for: bit 0 less, 1 equal, 2 greater.
+uint8_t comparisonOutcomes(int code) {
+    switch (code) {
+    case TK_EQ: return 2;
+    case TK_NE: return 5;
+    case TK_LT: return 1;
+    case TK_LE: return 3;
+    case TK_GT: return 4;
+    default: return 6;  // TK_GE
+    }
+}
+
 bool emitOperator(Decoder *d, int code) {
-    if (d->plan->stepCount >= PLAN_STEPS || d->operandTop < 2) return false;
-    PlanStep *s = &d->plan->steps[d->plan->stepCount++];
+    if (d->stepCount >= PLAN_STEPS || d->operandTop < 2) return false;
+    DecodedStep *s = &d->steps[d->stepCount++];
     s->kind = planOperators.step[code];
-    s->operation = s->kind == STEP_COMPARE ? (uint8_t)code : planOperators.arithmetic[code];
+    s->operation = s->kind == STEP_COMPARE ? comparisonOutcomes(code) : 0;
     s->right = d->operands[--d->operandTop];
     s->left = d->operands[--d->operandTop];
     return pushOperand(d, PlanOperand{nullptr, 0, FROM_STACK});
@@ -191,65 +241,99 @@ bool decodeExpression(Decoder *d) {
     return true;
 }
 
+// The slot of a leaf operand, added to the plan's literals or variables.
+uint8_t leafSlot(IntegerPlan *plan, const PlanOperand &o) {
+    if (o.from == FROM_LITERAL) {
+        for (int i = 0; i < plan->literalCount; i++)
+            if (plan->slots[i] == o.literal) return (uint8_t)i;
+        plan->slots[plan->literalCount] = o.literal;
+        return plan->literalCount++;
+    }
+    for (int i = 0; i < plan->variableCount; i++)
+        if (plan->variables[i] == o.entry) return (uint8_t)(PLAN_LEAVES + i);
+    plan->variables[plan->variableCount] = o.entry;
+    return (uint8_t)(PLAN_LEAVES + plan->variableCount++);
+}
+
 void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     plan->first = first;
     plan->stepCount = 0;
-    Decoder d{ctx, first, 0, {}, 0, 0, {}, 0, plan};
-    if (!decodeExpression(&d) || plan->stepCount < 1) {
-        plan->stepCount = 0;
-        return;
+    Decoder d{ctx, first, 0, {}, 0, 0, {}, 0, {}, 0};
+    if (!decodeExpression(&d) || d.stepCount < 1) return;
+    // Operands to slots: literals and variables once each (variables packed
+    // after the literals below), results in step order; a step takes its
+    // right operand off the stack first, as the evaluation does.
+    plan->literalCount = plan->variableCount = 0;
+    uint8_t stack[PLAN_STEPS];
+    int top = 0;
+    for (int i = 0; i < d.stepCount; i++) {
+        const DecodedStep &ds = d.steps[i];
+        PlanStep *s = &plan->steps[i];
+        s->kind = ds.kind;
+        s->operation = ds.operation;
+        s->right = ds.right.from == FROM_STACK ? stack[--top] : leafSlot(plan, ds.right);
+        s->left = ds.left.from == FROM_STACK ? stack[--top] : leafSlot(plan, ds.left);
+        stack[top++] = (uint8_t)(PLAN_SLOTS + i);
     }
+    const uint8_t variablesAt = plan->literalCount, resultsAt = (uint8_t)(plan->literalCount + plan->variableCount);
+    for (int i = 0; i < d.stepCount; i++) {
+        PlanStep *s = &plan->steps[i];
+        for (uint8_t *o : {&s->left, &s->right}) {
+            if (*o >= PLAN_SLOTS) *o = (uint8_t)(*o - PLAN_SLOTS + resultsAt);
+            else if (*o >= PLAN_LEAVES) *o = (uint8_t)(*o - PLAN_LEAVES + variablesAt);
+        }
+    }
+    plan->left = d.steps[0].left;
+    plan->right = d.steps[0].right;
     plan->deepestSlot = (uint8_t)d.deepest;
     plan->endCell = (uint8_t)d.at;
-    plan->comparison = plan->steps[plan->stepCount - 1].kind == STEP_COMPARE;
+    const int end = codeAt(&d, d.at);
+    plan->flags = (uint8_t)((d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
+                            (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR ? PLAN_ENDS_CLAUSE : 0));
+    plan->stepCount = (uint8_t)d.stepCount;
 }
 
-IntegerPlan *planFor(InvocationContext *ctx, const uint8_t *first) {
+inline size_t planIndex(const uint8_t *first) {
+    static_assert(PLAN_ENTRIES == 256);
+    return (size_t)(((uintptr_t)first * 0x9E3779B97F4A7C15ULL) >> (64 - 8));
+}
+
+// planFor when the expression's entry holds another one (or there is no
+// table yet): the plan made, or null when it cannot be.
+[[gnu::noinline]] IntegerPlan *newPlan(InvocationContext *ctx, const uint8_t *first) {
     IntegerPlanTable *table = ctx->p.integerPlans;
+    // Only the program's own image, which lasts as long as the table.
+    const uint8_t *tokens = ctx->p.mainImage.tokens;
+    if (!tokens || !ctx->p.variableSlots || first < cellAt(tokens, 1) ||
+        first >= cellAt(tokens, imageCellCount(tokens)))
+        return nullptr;
     if (!table) {
-        // Only the program's own image, which lasts as long as the table.
-        const uint8_t *tokens = ctx->p.mainImage.tokens;
-        if (!tokens || !ctx->p.variableSlots || first < cellAt(tokens, 1) ||
-            first >= cellAt(tokens, imageCellCount(tokens)))
-            return nullptr;
         table = (IntegerPlanTable *)contextAlloc(ctx, sizeof(IntegerPlanTable));
         if (!table) return nullptr;  // the ordinary evaluation serves
         std::memset((void *)table, 0, sizeof *table);
         ctx->p.integerPlans = table;
     }
-    uintptr_t h = (uintptr_t)first * 0x9E3779B97F4A7C15ULL;
-    static_assert(PLAN_ENTRIES == 256);
-    IntegerPlan *plan = &table->entries[h >> (64 - 8)];
-    if (plan->first != first) {
-        const uint8_t *tokens = ctx->p.mainImage.tokens;
-        if (first < cellAt(tokens, 1) || first >= cellAt(tokens, imageCellCount(tokens))) return nullptr;
-        decodePlan(ctx, plan, first);
-    }
+    IntegerPlan *plan = &table->entries[planIndex(first)];
+    decodePlan(ctx, plan, first);
     return plan;
 }
 
-// |v| has at most the digits whose limit is given.
-inline bool within(int64_t v, int64_t limit) { return v <= limit && v >= -limit; }
-
-// The value of an operand: a result taken off the stack, a variable with a
-// whole-number value here, or a literal.
-inline bool leafOperand(const PlanOperand &o, int16_t level, int64_t *out);
-
-inline bool operandOf(const PlanOperand &o, int16_t level, const int64_t *stack, int *top, int64_t *out) {
-    if (o.from == FROM_STACK) {
-        *out = stack[--*top];
-        return true;
+// The plan of the expression at first (stepCount 0: it has none); null
+// when none can be made.
+inline IntegerPlan *planFor(InvocationContext *ctx, const uint8_t *first) {
+    if (IntegerPlanTable *table = ctx->p.integerPlans) [[likely]] {
+        IntegerPlan *plan = &table->entries[planIndex(first)];
+        if (plan->first == first) [[likely]] return plan;
     }
-    return leafOperand(o, level, out);
+    return newPlan(ctx, first);
 }
 
-// A variable or literal operand (a step's own operands when it is the only one).
-inline bool leafOperand(const PlanOperand &o, int16_t level, int64_t *out) {
-    if (o.from == FROM_LITERAL) {
-        *out = o.literal;
-        return true;
-    }
-    const VariableEntry *e = o.entry;
+// |v| has at most the digits whose limit is given (limit <= INT64_MAX):
+// v + limit in [0, 2 limit], computed without overflow.
+inline bool within(int64_t v, int64_t limit) { return (uint64_t)v + (uint64_t)limit <= 2 * (uint64_t)limit; }
+
+// The value of a variable when it is a whole number here.
+[[gnu::always_inline]] inline bool variableInteger(const VariableEntry *e, int16_t level, int64_t *out) {
     if (e->setLevel != level) return false;
     const StringRef v = e->value;
     const StringBlock *b = v.block;
@@ -265,100 +349,158 @@ inline bool leafOperand(const PlanOperand &o, int16_t level, int64_t *out) {
 
 namespace {
 
-// The plan of the expression at first, run; evaluateIntegerPlan has seen
-// that it may have one.
+inline int64_t settingsKey(const InvocationContext *ctx) {
+    return (int64_t)((uint64_t)(uint32_t)ctx->r.numericDigits << 32 | (uint32_t)ctx->r.numericFuzz);
+}
+
+// The limits at the current settings, made again when they changed.
+inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable *table) {
+    PlanLimits &l = table->limits;
+    const int64_t key = settingsKey(ctx);
+    if (l.settings != key) [[unlikely]] {
+        const int32_t digits = ctx->r.numericDigits, precision = digits - ctx->r.numericFuzz;
+        l.settings = key;
+        l.operand = digitLimit(digits < 18 ? digits : 18);
+        l.result = digitLimit(digits);
+        l.compared = digitLimit(precision < 18 ? precision : 18);
+    }
+    return l;
+}
+
 // The result of step s on a and b, as the arithmetic's integer path gives
 // it; false when that path would not take them.
 [[gnu::always_inline]] inline bool stepResult(InvocationContext *ctx, const PlanStep *s, int64_t a, int64_t b,
-                                              int32_t digits, int64_t operandLimit, int64_t resultLimit,
-                                              int64_t *out) {
+                                              const PlanLimits &limits, int64_t *out) {
     int64_t r;
     if (s->kind == STEP_COMPARE) {
         // Numeric comparison at DIGITS - FUZZ.
-        const int32_t precision = digits - ctx->r.numericFuzz;
-        const int64_t limit = digitLimit(precision < 18 ? precision : 18);
-        if (!within(a, limit) || !within(b, limit)) return false;
-        switch (s->operation) {
-        case TK_EQ: r = a == b; break;
-        case TK_NE: r = a != b; break;
-        case TK_LT: r = a < b; break;
-        case TK_LE: r = a <= b; break;
-        case TK_GT: r = a > b; break;
-        default: r = a >= b; break;
-        }
-        *out = r;
+        if (!within(a, limits.compared) || !within(b, limits.compared)) return false;
+        *out = (s->operation >> ((a > b) - (a < b) + 1)) & 1;
         return true;
     }
-    if (!within(a, operandLimit) || !within(b, operandLimit)) return false;
+    if (!within(a, limits.operand) || !within(b, limits.operand)) return false;
     switch (s->kind) {
     case STEP_ADD: r = a + b; break;
     case STEP_SUBTRACT: r = a - b; break;
     case STEP_MULTIPLY:
         if (__builtin_mul_overflow(a, b, &r)) return false;
         break;
-    default:
-        return integerOperation(ctx, s->operation, a, b, out);
+    case STEP_POWER:
+        return integerOperation(ctx, ARITH_POWER, a, b, out);
+    default: {
+        // A quotient is no longer than the dividend and a remainder no longer
+        // than the divisor, so both have at most DIGITS digits.
+        if (b == 0) return false;
+        int64_t q, rem;
+        if (a == (int32_t)a && b == (int32_t)b && !(a == INT32_MIN && b == -1)) {
+            // A 32-bit division is several times quicker than a 64-bit one.
+            q = (int32_t)a / (int32_t)b;
+            rem = (int32_t)a % (int32_t)b;
+        } else {
+            q = a / b;
+            rem = a % b;
+        }
+        if (s->kind == STEP_DIVIDE) {
+            if (rem != 0) return false;
+            *out = q;
+        } else {
+            *out = s->kind == STEP_INTDIVIDE ? q : rem;
+        }
+        return true;
     }
-    if (!within(r, resultLimit)) return false;
+    }
+    if (!within(r, limits.result)) return false;
     *out = r;
     return true;
 }
 
-// The plan of the expression at first, run; evaluateIntegerPlan has seen
-// that it may have one.
-[[gnu::noinline]] bool runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, bool *comparison) {
-    const IntegerPlan *plan = planFor(ctx, first);
-    if (!plan || !plan->stepCount) return false;
+// The values of the plan's variables into their slots.
+[[gnu::always_inline]] inline bool fetchVariables(InvocationContext *ctx, IntegerPlan *plan) {
+    const int16_t level = (int16_t)ctx->r.procedureLevel;
+    int64_t *slot = plan->slots + plan->literalCount;
+    const VariableEntry *const *v = plan->variables;
+    const int variables = plan->variableCount;
+    // One or two variables (the commonest plans) without the loop.
+    if (variables > 0 && !variableInteger(v[0], level, slot)) return false;
+    if (variables > 1 && !variableInteger(v[1], level, slot + 1)) return false;
+    for (int i = 2; i < variables; i++)
+        if (!variableInteger(v[i], level, slot + i)) return false;
+    return true;
+}
+
+// A variable or literal operand of a plan of one step.
+[[gnu::always_inline]] inline bool leafOperand(const PlanOperand &o, int16_t level, int64_t *out) {
+    if (o.from == FROM_LITERAL) {
+        *out = o.literal;
+        return true;
+    }
+    return variableInteger(o.entry, level, out);
+}
+
+// A plan of several steps, run.
+[[gnu::noinline]] bool runSteps(InvocationContext *ctx, IntegerPlan *plan, int64_t *value) {
+    if (!fetchVariables(ctx, plan)) return false;
+    const PlanLimits &limits = currentLimits(ctx, ctx->p.integerPlans);
+    int64_t *const slots = plan->slots;
+    int64_t *result = slots + plan->literalCount + plan->variableCount;
+    for (const PlanStep *s = plan->steps, *end = s + plan->stepCount; s < end; s++, result++)
+        if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, result)) return false;
+    *value = result[-1];
+    return true;
+}
+
+constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run answers
+
+// The plan of the expression at first, run, when its flags include all of
+// `required`: PLAN_RAN with the plan's flags, or 0 when the plan does not
+// serve. The caller has seen that the expression may have one.
+[[gnu::noinline]] int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
+    IntegerPlan *plan = planFor(ctx, first);
+    if (!plan || !plan->stepCount || (plan->flags & required) != required) return 0;
     // The evaluator would stop with error 39 when its operator stack is full.
     if (!ctx->r.operatorStackTop)
         setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
-    if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return false;
-
-    const int32_t digits = ctx->r.numericDigits;
-    const int16_t level = (int16_t)ctx->r.procedureLevel;
-    int64_t stack[PLAN_STEPS];
-    int top = 0;
+    if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return 0;
     if (plan->stepCount == 1) {
         // One operation on two variables or literals (the commonest plan).
-        const PlanStep *s = plan->steps;
+        const int16_t level = (int16_t)ctx->r.procedureLevel;
         int64_t a, b;
-        if (s->left.from == FROM_STACK || s->right.from == FROM_STACK || !leafOperand(s->right, level, &b) ||
-            !leafOperand(s->left, level, &a))
-            return false;
-        const bool compare = s->kind == STEP_COMPARE;
-        const int64_t operandLimit = compare ? 0 : digitLimit(digits < 18 ? digits : 18);
-        const int64_t resultLimit = compare ? 0 : digitLimit(digits);
-        if (!stepResult(ctx, s, a, b, digits, operandLimit, resultLimit, &stack[0]))
-            return false;
-    } else {
-        const int64_t operandLimit = digitLimit(digits < 18 ? digits : 18);
-        const int64_t resultLimit = digitLimit(digits);
-        for (const PlanStep *s = plan->steps, *end = s + plan->stepCount; s < end; s++) {
-            int64_t a, b;
-            if (!operandOf(s->right, level, stack, &top, &b) || !operandOf(s->left, level, stack, &top, &a)) return false;
-            if (!stepResult(ctx, s, a, b, digits, operandLimit, resultLimit, &stack[top])) return false;
-            top++;
-        }
+        if (!leafOperand(plan->right, level, &b) || !leafOperand(plan->left, level, &a) ||
+            !stepResult(ctx, plan->steps, a, b, currentLimits(ctx, ctx->p.integerPlans), value))
+            return 0;
+    } else if (!runSteps(ctx, plan, value)) {
+        return 0;
     }
-    *value = stack[0];
-    *comparison = plan->comparison;
     ctx->r.currentCell = first + (size_t)plan->endCell * CELL_BYTES;
-    return true;
+    return PLAN_RAN | plan->flags;
+}
+
+// An operand followed by an operator a plan takes, or a parenthesis, and
+// intermediates not traced.
+inline bool mayHavePlan(InvocationContext *ctx, const uint8_t *first) {
+    const int code = cellCodeAt(first);
+    if (code == TK_SYMBOL || code == TK_NUMBER) {
+        if (!plannedOperator(cellCodeAt(first + CELL_BYTES))) return false;
+    } else if (code != TK_LPAREN) {
+        return false;
+    }
+    return !tracingIntermediates(ctx);
 }
 
 }  // namespace
 
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
     const uint8_t *first = ctx->r.currentCell;
-    const int code = cellCodeAt(first);
-    // Only an operand followed by an operator a plan takes, or a parenthesis.
-    if (code == TK_SYMBOL || code == TK_NUMBER) {
-        if (!plannedOperator(cellCodeAt(first + CELL_BYTES))) return false;
-    } else if (code != TK_LPAREN) {
-        return false;
-    }
-    if (tracingIntermediates(ctx)) return false;
-    return runIntegerPlan(ctx, first, value, comparison);
+    if (!mayHavePlan(ctx, first)) return false;
+    const int ran = runIntegerPlan(ctx, first, value, 0);
+    *comparison = (ran & PLAN_COMPARISON) != 0;
+    return ran != 0;
+}
+
+bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
+    const uint8_t *first = ctx->r.currentCell;
+    return mayHavePlan(ctx, first) &&
+           runIntegerPlan(ctx, first, value, (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
 }
 
 void releaseIntegerPlans(InvocationContext *ctx) {

@@ -22,5 +22,10 @@ struct InvocationContext;
 // the outcome of a comparison (0 or 1); on false nothing changed.
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison);
 
+// The same for an expression that ends the clause (the cell after it is not
+// a closing parenthesis, a comma or a deferred error), and with
+// comparisonOnly one whose last operation is a comparison (0 or 1).
+bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly);
+
 // Free the running program's table (at its end).
 void releaseIntegerPlans(InvocationContext *ctx);

@@ -41,26 +41,23 @@ bool findNamedLoop(InvocationContext *ctx, const uint8_t *nameCell) {
     return false;
 }
 
-// The truth value of the expression at currentCell: exactly 0 or 1 (error 34).
-static bool truthValue(InvocationContext *ctx) {
-    // A whole-number comparison ending the clause gives its outcome directly;
-    // anything else (and a result to be traced) takes the ordinary path.
-    if (!tracingResults(ctx)) {
-        const uint8_t *start = ctx->r.currentCell;
-        int64_t r;
-        bool comparison;
-        if (evaluateIntegerPlan(ctx, &r, &comparison)) {
-            int next = cellCodeAt(ctx->r.currentCell);
-            if (comparison && next != TK_RPAREN && next != TK_COMMA && next != TK_ERROR) return r != 0;
-            ctx->r.currentCell = start;
-        }
-    }
+// truthValue by the ordinary evaluation.
+[[gnu::noinline]] static bool evaluatedTruthValue(InvocationContext *ctx) {
     StringRef v = evaluateClauseExpression(ctx);
     int bit;
     bool ok = isBoolean(v, &bit);
     releaseValue(ctx, v);
     if (!ok) raiseError(ctx, 34);
     return bit != 0;
+}
+
+// The truth value of the expression at currentCell: exactly 0 or 1 (error 34).
+static inline bool truthValue(InvocationContext *ctx) {
+    // A whole-number comparison ending the clause gives its outcome directly;
+    // anything else (and a result to be traced) takes the ordinary path.
+    int64_t r;
+    if (!tracingResults(ctx) && evaluateClausePlan(ctx, &r, true)) return r != 0;
+    return evaluatedTruthValue(ctx);
 }
 
 int executeIf(InvocationContext *ctx) {
@@ -111,12 +108,11 @@ static const int64_t powersOfTen[19] = {
     1000000000000000000LL,
 };
 
-// |v| has at most `digits` digits (digits capped at 18).
-static inline bool fitsDigits(int64_t v, int32_t digits) {
-    if (digits > 18) digits = 18;
-    if (digits < 1) return false;
-    return v < powersOfTen[digits] && v > -powersOfTen[digits];
-}
+// The largest whole number of `digits` digits (capped at 18; at least 1,
+// which NUMERIC keeps for DIGITS and DIGITS - FUZZ), and whether |v| is
+// within such a limit.
+static inline int64_t wholeLimit(int32_t digits) { return powersOfTen[digits > 18 ? 18 : digits] - 1; }
+static inline bool within(int64_t v, int64_t limit) { return (uint64_t)v + (uint64_t)limit <= 2 * (uint64_t)limit; }
 
 // The text of v is exactly its canonical decimal form (what adding zero gives).
 static bool canonicalInteger(StringRef s, int64_t v) {
@@ -163,11 +159,11 @@ static void assignControl(InvocationContext *ctx, LoopRecord *rec, StringRef val
 // current value plus the BY value, assigned back.
 static void stepControl(InvocationContext *ctx, LoopRecord *rec) {
     const uint8_t *ctrl = rec->controlVariable;
-    int32_t digits = ctx->r.numericDigits;
-    int64_t next;
-    if (rec->lastAssigned.start && rec->integerStep && fitsDigits(rec->lastInteger, digits) &&
-        fitsDigits(rec->stepInteger, digits) && !__builtin_add_overflow(rec->lastInteger, rec->stepInteger, &next) &&
-        fitsDigits(next, digits)) {
+    const int64_t limit = wholeLimit(ctx->r.numericDigits);
+    // Both below 10^18 when they are used: their sum does not overflow.
+    const int64_t next = (int64_t)((uint64_t)rec->lastInteger + (uint64_t)rec->stepInteger);
+    if (rec->lastAssigned.start && rec->integerStep && within(rec->lastInteger, limit) &&
+        within(rec->stepInteger, limit) && within(next, limit)) {
         // Unchanged since the last step (the record's share keeps the block
         // from being reused): the integer forms are exact.
         StringRef cur;
@@ -183,9 +179,7 @@ static void stepControl(InvocationContext *ctx, LoopRecord *rec) {
             if (b->shareCount == 2 && cur.start == b->dataStart && b->capacity >= 20) {
                 // Only the variable and this record hold the value: the new
                 // number is written over it, which is the same as assigning.
-                const int len = writeIntegerText(next, b->dataStart);
-                b->dataEnd = b->dataStart + len;
-                rememberInteger(b, next, (uint32_t)len);
+                overwriteWithInteger(b, next);
                 rec->lastInteger = next;
             } else {
                 StringRef v = wholeNumberToString(ctx, next);
@@ -338,8 +332,9 @@ int executeDoLoop(InvocationContext *ctx, int code) {
             int32_t precision = ctx->r.numericDigits - ctx->r.numericFuzz;
             bool ends;
             bool negativeStep;
-            if (rec.lastAssigned.start && rec.integerLimit && rec.integerStep && fitsDigits(rec.lastInteger, precision) &&
-                fitsDigits(rec.limitInteger, precision)) {
+            const int64_t limit = wholeLimit(precision);
+            if (rec.lastAssigned.start && rec.integerLimit && rec.integerStep && within(rec.lastInteger, limit) &&
+                within(rec.limitInteger, limit)) {
                 negativeStep = rec.stepInteger < 0;
                 ends = negativeStep ? rec.lastInteger < rec.limitInteger : rec.lastInteger > rec.limitInteger;
             } else {

@@ -49,6 +49,9 @@ static inline void releaseValue(InvocationContext *ctx, StringRef v) {
 
 // The slow part of the per-clause checks, reached only when a flag is set.
 static void clauseRequests(InvocationContext *ctx) {
+    // Cleared before the requests are read, so that one made meanwhile is
+    // seen at the next clause; polled exits keep it set.
+    ctx->clauseAttention = ctx->p.pollExits;
     // A termination signal (SIGTERM, SIGHUP, SIGPIPE) ends the program at
     // once, as EXIT would, so that its streams are closed and written out.
     if (ctx->haltPending && platformTerminationSignal()) {
@@ -108,7 +111,7 @@ static void traceCommandOutcome(InvocationContext *ctx, int condition) {
 }
 
 static inline void clauseChecks(InvocationContext *ctx) {
-    if (unlikely(ctx->p.pollExits | ctx->pendingTraceChange | ctx->haltPending)) clauseRequests(ctx);
+    if (unlikely(ctx->clauseAttention.load(std::memory_order_relaxed))) clauseRequests(ctx);
     ctx->r.clauseTimeStamp = 0;
     if (unlikely(ctx->r.pendingConditions != nullptr)) runPendingConditions(ctx);
 }
@@ -124,15 +127,11 @@ static void executeAssignment(InvocationContext *ctx) {
         // below would, so anything else is left to it).
         ctx->r.currentCell = target + CELL;
         int64_t r;
-        bool comparison;
-        if (evaluateIntegerPlan(ctx, &r, &comparison)) {
-            int end = cellCodeAt(ctx->r.currentCell);
-            if (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR) {
-                const uint8_t *after = ctx->r.currentCell;
-                assignIntegerSlot(ctx, cellValueAt(target), r);
-                ctx->r.currentCell = after;
-                return;
-            }
+        if (evaluateClausePlan(ctx, &r, false)) {
+            const uint8_t *after = ctx->r.currentCell;
+            assignIntegerSlot(ctx, cellValueAt(target), r);
+            ctx->r.currentCell = after;
+            return;
         }
         ctx->r.currentCell = target;
     }

@@ -44,7 +44,10 @@ void registerExits(InvocationContext *ctx, const RXSYSEXIT *list) {
     if (!list) return;
     for (const RXSYSEXIT *e = list; e->sysexit_code != RXENDLST; e++)
         if (e->sysexit_code >= 1 && e->sysexit_code <= 10) ctx->exitNames[e->sysexit_code] = e->sysexit_name;
-    if (ctx->exitNames[RXHLT] || ctx->exitNames[RXTRC]) ctx->p.pollExits = 1;
+    if (ctx->exitNames[RXHLT] || ctx->exitNames[RXTRC]) {
+        ctx->p.pollExits = 1;
+        ctx->clauseAttention = 1;
+    }
 }
 
 int callExit(InvocationContext *ctx, int code, int subfunction, void *block, StringRef *value) {
