@@ -217,11 +217,14 @@ IntegerPlan *planFor(InvocationContext *ctx, const uint8_t *first) {
         std::memset((void *)table, 0, sizeof *table);
         ctx->p.integerPlans = table;
     }
-    uintptr_t h = (uintptr_t)first * 0x9E3779B97F4A7C15ULL;
+    // Entries by cell number, so that the expressions of one stretch of
+    // program never share an entry (and the same program always gets the
+    // same entries, wherever its image lies).
+    const uint8_t *tokens = ctx->p.mainImage.tokens;
     static_assert(PLAN_ENTRIES == 256);
-    IntegerPlan *plan = &table->entries[h >> (64 - 8)];
+    const uintptr_t cellNumber = ((uintptr_t)first - (uintptr_t)cellAt(tokens, 0)) / CELL_BYTES;
+    IntegerPlan *plan = &table->entries[cellNumber % PLAN_ENTRIES];
     if (plan->first != first) {
-        const uint8_t *tokens = ctx->p.mainImage.tokens;
         if (first < cellAt(tokens, 1) || first >= cellAt(tokens, imageCellCount(tokens))) return nullptr;
         decodePlan(ctx, plan, first);
     }
