@@ -15,20 +15,54 @@ inline bool argGiven(int32_t argCount, const StringRef *args, int32_t i) {
     return i < argCount && args[i].start != nullptr;
 }
 
+// Error 40 (an incorrect call), apart from the inline checks below.
+[[noreturn, gnu::cold]] void argumentError(InvocationContext *ctx);
+// A whole number through the arithmetic's conversion (error 26).
+int32_t wholeNumberSlow(InvocationContext *ctx, StringRef value);
+
 // A required argument: error 40 when omitted.
-StringRef requiredArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i);
+inline StringRef requiredArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i) {
+    if (!argGiven(argCount, args, i)) argumentError(ctx);
+    return args[i];
+}
 
 // A string as a whole number of at most 9 digits (error 26 otherwise).
-int32_t wholeNumberArg(InvocationContext *ctx, StringRef value);
+// Plain digits (the usual case) directly; every other form through the
+// arithmetic's conversion.
+inline int32_t wholeNumberArg(InvocationContext *ctx, StringRef value) {
+    const char *p = value.start;
+    size_t n = value.length();
+    if (n > 0 && n <= 9) {
+        int32_t v = 0;
+        size_t i = 0;
+        while (i < n && (unsigned)(p[i] - '0') <= 9) v = v * 10 + (p[i++] - '0');
+        if (i == n) return v;
+    }
+    return wholeNumberSlow(ctx, value);
+}
 
 // A numeric argument that must be at least `least` (error 40 below it).
 // requiredCountArg raises 40 when omitted; optionalCountArg answers dflt.
-int32_t requiredCountArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, int32_t least);
-int32_t optionalCountArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, int32_t least,
-                         int32_t dflt);
+inline int32_t requiredCountArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, int32_t least) {
+    int32_t n = wholeNumberArg(ctx, requiredArg(ctx, argCount, args, i));
+    if (n < least) argumentError(ctx);
+    return n;
+}
+inline int32_t optionalCountArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, int32_t least,
+                                int32_t dflt) {
+    if (!argGiven(argCount, args, i)) return dflt;
+    int32_t n = wholeNumberArg(ctx, args[i]);
+    if (n < least) argumentError(ctx);
+    return n;
+}
 
 // A pad argument: exactly one character (error 40), dflt when omitted.
-unsigned char padArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, unsigned char dflt);
+inline unsigned char padArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i,
+                            unsigned char dflt) {
+    if (!argGiven(argCount, args, i)) return dflt;
+    if (args[i].length() != 1) argumentError(ctx);
+    return (unsigned char)args[i].start[0];
+}
 
 // An option argument: its first character upper-cased; dflt when omitted,
 // error 40 when empty. The caller rejects letters it does not know with

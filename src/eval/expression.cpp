@@ -799,9 +799,18 @@ static inline StringRef simpleArgument(InvocationContext *ctx, const uint8_t *ce
 StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell, bool parenthesised,
                        bool symbolName, int32_t callType) {
     ensureAreas(ctx);
+    const int refCode = cellCodeAt(refCell);
+    const int32_t target = cellValueAt(refCell);
+    // A built-in that only computes cannot touch the enclosing operands.
+    const bool computesOnly = refCode == REF_BUILTIN && (uint32_t)target < (uint32_t)(BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) &&
+                              builtinComputesOnly.rows[target];
+    StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
+    StringRef *stackTop = ctx->r.operandStackTop;
+    const int32_t sharedDepth = computesOnly ? 0 : (int32_t)(stackTop - stackBase);
+
     // 1. An argument block: the activation's spare one, else a new one.
     ArgumentBlock *block = ctx->r.spareArgumentBlock;
-    bool fromSpare = block != nullptr;
+    const bool fromSpare = block != nullptr;
     if (fromSpare) {
         ctx->r.spareArgumentBlock = nullptr;
     } else {
@@ -809,33 +818,32 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
         if (!block) raiseError(ctx, 5);
     }
     block->count = 0;
-    block->callState = (int32_t)(ctx->r.operandStackTop - (StringRef *)ctx->r.operandStackBase) * 2 + (fromSpare ? 1 : 0);
+    block->callState = sharedDepth * 2 + (fromSpare ? 1 : 0);
     block->link = ctx->r.activeArgumentBlocks;
     ctx->r.activeArgumentBlocks = block;
 
     // 2. Keep the enclosing expression's operands alive during the call.
-    StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
-    StringRef *stackTop = ctx->r.operandStackTop;
-    for (StringRef *p = stackBase; p < stackTop; p++) stringShare(*p);
+    for (StringRef *p = stackBase, *end = stackBase + sharedDepth; p < end; p++) stringShare(*p);
 
     // 3. The arguments.
-    if (parenthesised && cellCodeAt(ctx->r.currentCell) == TK_LPAREN) ctx->r.currentCell += CELL_BYTES;
-    int32_t positions = 0;
+    const uint8_t *cell = ctx->r.currentCell;
+    if (parenthesised && cellCodeAt(cell) == TK_LPAREN) cell += CELL_BYTES;
+    int32_t positions = 0, count = 0;
     for (;;) {
-        const uint8_t *cell = ctx->r.currentCell;
         int code = cellCodeAt(cell);
         if (code == TK_COMMA) {
             if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
             block->args[positions++] = noValue;
-            ctx->r.currentCell = cell + CELL_BYTES;
+            cell += CELL_BYTES;
             continue;
         }
         if (parenthesised && code == TK_RPAREN) {
-            ctx->r.currentCell = cell + CELL_BYTES;
+            cell += CELL_BYTES;
             break;
         }
         if ((code >= 60 && code <= TK_CALL_STRING) || (!parenthesised && code == TK_RPAREN)) {
             if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
+            ctx->r.currentCell = cell;
             StringRef v = simpleArgument(ctx, cell, code, parenthesised);
             if (!v.start) {
                 int64_t r;
@@ -844,46 +852,51 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
                 else v = evaluateOperators(ctx, true);
             }
             stringShare(v);
-            block->args[positions++] = v;
-            block->count = positions;
-            int next = cellCodeAt(ctx->r.currentCell);
-            if (next == TK_COMMA) ctx->r.currentCell += CELL_BYTES;
+            setRef(&block->args[positions++], v);
+            block->count = count = positions;
+            cell = ctx->r.currentCell;
+            int next = cellCodeAt(cell);
+            if (next == TK_COMMA) cell += CELL_BYTES;
             else if (!parenthesised && next == TK_RPAREN) raiseError(ctx, 37);
             continue;
         }
+        ctx->r.currentCell = cell;
         if (code == TK_ERROR) raiseDeferred(ctx, cell);
         if (parenthesised) raiseError(ctx, 35);
         break;
     }
+    ctx->r.currentCell = cell;
     // Omitted positions beyond the last given argument are not counted.
-    int32_t count = block->count;
 
     // 4. Run the function.
     StringRef result = noValue;
-    int32_t target = cellValueAt(refCell);
-    switch (cellCodeAt(refCell)) {
-    case REF_LABEL:
-        callInternalRoutine(ctx, target, callType, count, block->args, &result);
-        break;
-    case REF_BUILTIN:
-        if (target < 0 || target >= BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) raiseError(ctx, 43);
+    if (computesOnly) {
         callBuiltin(ctx, target, count, block->args, &result);
-        break;
-    case REF_SYSTEM_BUILTIN:
-        if (target < 0 || target >= SYSTEM_FUNCTION_COUNT) raiseError(ctx, 43);
-        callSystemFunction(ctx, target, count, block->args, &result);
-        break;
-    case REF_EXTERNAL:
-        callExternalAtCell(ctx, nameCell, symbolName, callType, count, block->args, &result);
-        break;
-    default:
-        raiseError(ctx, 43);
+    } else {
+        switch (refCode) {
+        case REF_LABEL:
+            callInternalRoutine(ctx, target, callType, count, block->args, &result);
+            break;
+        case REF_BUILTIN:
+            if (target < 0 || target >= BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) raiseError(ctx, 43);
+            callBuiltin(ctx, target, count, block->args, &result);
+            break;
+        case REF_SYSTEM_BUILTIN:
+            if (target < 0 || target >= SYSTEM_FUNCTION_COUNT) raiseError(ctx, 43);
+            callSystemFunction(ctx, target, count, block->args, &result);
+            break;
+        case REF_EXTERNAL:
+            callExternalAtCell(ctx, nameCell, symbolName, callType, count, block->args, &result);
+            break;
+        default:
+            raiseError(ctx, 43);
+        }
     }
 
     // 5. Let the arguments go; a result that is a view into an argument's
     // block keeps that block alive as a temporary.
     ctx->r.activeArgumentBlocks = block->link;
-    bool hold = result.start && result.block->shareCount >= 0;
+    const bool hold = result.start && result.block->shareCount >= 0;
     if (hold) result.block->shareCount++;
     for (int32_t i = 0; i < count; i++) stringUnshare(ctx, block->args[i]);
     if (hold) result.block->shareCount--;
@@ -891,7 +904,7 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
     else contextFree(ctx, block);
 
     // 6. Give back the shares taken in step 2.
-    lowerShares(stackBase, stackTop);
+    lowerShares(stackBase, stackBase + sharedDepth);
 
     // 7. An error recorded while the routine ran, but not raised through to
     // here: an incorrect call, except that running out of memory stays error 5.
