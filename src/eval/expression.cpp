@@ -692,7 +692,7 @@ bool appendAssignment(InvocationContext *ctx) {
         // x = x || rest: rest is evaluated on its own, with x's value on the
         // operand stack as the left operand would be, so that calls in rest
         // keep it alive. x grows in place only if rest left it as it was.
-        if (!concatenationTail(term)) return false;
+        if (!rememberedCellTest(ctx, term, concatenationTail)) return false;
         if (ctx->r.operandStackTop >= (StringRef *)ctx->r.operandStackLimit) return false;
         const char *end = b->dataEnd;
         *ctx->r.operandStackTop++ = v;

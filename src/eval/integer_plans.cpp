@@ -53,8 +53,13 @@ struct IntegerPlan {
 
 }  // namespace
 
+constexpr int TESTED_CELLS = 64;
+
 struct IntegerPlanTable {
     IntegerPlan entries[PLAN_ENTRIES];
+    // Remembered answers of rememberedCellTest, by cell number.
+    const uint8_t *testedCells[TESTED_CELLS];
+    uint8_t testAnswers[TESTED_CELLS];
 };
 
 namespace {
@@ -204,30 +209,40 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     plan->comparison = plan->steps[plan->stepCount - 1].kind == STEP_COMPARE;
 }
 
-IntegerPlan *planFor(InvocationContext *ctx, const uint8_t *first) {
+// The program's table, made on first use, for a cell of its own image (which
+// lasts as long as the table); null for any other cell or without memory.
+IntegerPlanTable *tableFor(InvocationContext *ctx, const uint8_t *first) {
+    const uint8_t *tokens = ctx->p.mainImage.tokens;
+    if (!tokens || first < cellAt(tokens, 1) || first >= cellAt(tokens, imageCellCount(tokens))) return nullptr;
     IntegerPlanTable *table = ctx->p.integerPlans;
     if (!table) {
-        // Only the program's own image, which lasts as long as the table.
-        const uint8_t *tokens = ctx->p.mainImage.tokens;
-        if (!tokens || !ctx->p.variableSlots || first < cellAt(tokens, 1) ||
-            first >= cellAt(tokens, imageCellCount(tokens)))
-            return nullptr;
+        if (!ctx->p.variableSlots) return nullptr;
         table = (IntegerPlanTable *)contextAlloc(ctx, sizeof(IntegerPlanTable));
         if (!table) return nullptr;  // the ordinary evaluation serves
         std::memset((void *)table, 0, sizeof *table);
         ctx->p.integerPlans = table;
     }
-    // Entries by cell number, so that the expressions of one stretch of
-    // program never share an entry (and the same program always gets the
-    // same entries, wherever its image lies).
-    const uint8_t *tokens = ctx->p.mainImage.tokens;
+    return table;
+}
+
+// Entries by cell number, so that the expressions of one stretch of program
+// never share an entry (and the same program always gets the same entries,
+// wherever its image lies).
+inline uintptr_t cellNumberOf(InvocationContext *ctx, const uint8_t *first) {
+    return ((uintptr_t)first - (uintptr_t)cellAt(ctx->p.mainImage.tokens, 0)) / CELL_BYTES;
+}
+
+IntegerPlan *planFor(InvocationContext *ctx, const uint8_t *first) {
+    IntegerPlanTable *table = ctx->p.integerPlans;
     static_assert(PLAN_ENTRIES == 256);
-    const uintptr_t cellNumber = ((uintptr_t)first - (uintptr_t)cellAt(tokens, 0)) / CELL_BYTES;
-    IntegerPlan *plan = &table->entries[cellNumber % PLAN_ENTRIES];
-    if (plan->first != first) {
-        if (first < cellAt(tokens, 1) || first >= cellAt(tokens, imageCellCount(tokens))) return nullptr;
-        decodePlan(ctx, plan, first);
+    if (table) {
+        IntegerPlan *plan = &table->entries[cellNumberOf(ctx, first) % PLAN_ENTRIES];
+        if (plan->first == first) return plan;
     }
+    table = tableFor(ctx, first);
+    if (!table) return nullptr;
+    IntegerPlan *plan = &table->entries[cellNumberOf(ctx, first) % PLAN_ENTRIES];
+    decodePlan(ctx, plan, first);
     return plan;
 }
 
@@ -367,4 +382,16 @@ bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *compariso
 void releaseIntegerPlans(InvocationContext *ctx) {
     if (ctx->p.integerPlans) contextFree(ctx, ctx->p.integerPlans);
     ctx->p.integerPlans = nullptr;
+}
+
+bool rememberedCellTest(InvocationContext *ctx, const uint8_t *cell, bool (*test)(const uint8_t *)) {
+    IntegerPlanTable *table = ctx->p.integerPlans;
+    if (!table && !(table = tableFor(ctx, cell))) return test(cell);
+    const uintptr_t n = cellNumberOf(ctx, cell) % TESTED_CELLS;
+    if (table->testedCells[n] == cell) return table->testAnswers[n];
+    if (!tableFor(ctx, cell)) return test(cell);
+    const bool answer = test(cell);
+    table->testedCells[n] = cell;
+    table->testAnswers[n] = answer;
+    return answer;
 }

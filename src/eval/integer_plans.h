@@ -22,5 +22,11 @@ struct InvocationContext;
 // the outcome of a comparison (0 or 1); on false nothing changed.
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison);
 
+// test(cell), a property of the cells from cell on that depends on nothing
+// else, for a cell of the program's own image remembered in the same table
+// (the image does not change while the program runs); any other cell is
+// tested each time.
+bool rememberedCellTest(InvocationContext *ctx, const uint8_t *cell, bool (*test)(const uint8_t *));
+
 // Free the running program's table (at its end).
 void releaseIntegerPlans(InvocationContext *ctx);
