@@ -237,17 +237,23 @@ void setEvaluationAreas(InvocationContext *ctx, void *operandArea, void *operato
     ctx->r.activeArgumentBlocks = nullptr;
 }
 
-// callState of a block: operand-stack depth at the call, times 2, plus 1
-// when the block is the activation's spare one.
+// callState of a block: the operand-stack entries shared for the call, times
+// 4, plus 2 when its arguments hold no shares (temporaries and values that
+// nothing can change during the call), plus 1 when the block is the
+// activation's spare one.
 void releaseEvaluationState(InvocationContext *ctx) {
     StringRef *base = (StringRef *)ctx->r.operandStackBase;
     ArgumentBlock *b = ctx->r.activeArgumentBlocks;
     ctx->r.activeArgumentBlocks = nullptr;
     while (b) {
         ArgumentBlock *next = b->link;
-        for (int32_t i = 0; i < b->count; i++) stringUnshare(ctx, b->args[i]);
+        if (b->callState & 2) {
+            for (int32_t i = 0; i < b->count; i++) releaseTemp(ctx, b->args[i]);
+        } else {
+            for (int32_t i = 0; i < b->count; i++) stringUnshare(ctx, b->args[i]);
+        }
         b->count = 0;
-        if (base) lowerShares(base, base + (b->callState >> 1));
+        if (base) lowerShares(base, base + (b->callState >> 2));
         if (b->callState & 1) ctx->r.spareArgumentBlock = b;
         else contextFree(ctx, b);
         b = next;
@@ -796,17 +802,111 @@ static inline StringRef simpleArgument(InvocationContext *ctx, const uint8_t *ce
     return v;
 }
 
+// A call of a built-in that only computes. Arguments that are simple
+// values or integer plans run no code, and neither does the handler, so
+// nothing can change a variable before the call ends: such arguments are
+// used without shares. The first argument that needs the evaluator (which
+// may call routines) makes the call take shares on the arguments from then
+// on, those already made included.
+static StringRef callComputingBuiltin(InvocationContext *ctx, int32_t target) {
+    ArgumentBlock *block = ctx->r.spareArgumentBlock;
+    const bool fromSpare = block != nullptr;
+    if (fromSpare) {
+        ctx->r.spareArgumentBlock = nullptr;
+    } else {
+        block = (ArgumentBlock *)contextAlloc(ctx, sizeof(ArgumentBlock));
+        if (!block) raiseError(ctx, 5);
+    }
+    block->count = 0;
+    block->callState = 2 + (fromSpare ? 1 : 0);
+    block->link = ctx->r.activeArgumentBlocks;
+    ctx->r.activeArgumentBlocks = block;
+
+    const uint8_t *cell = ctx->r.currentCell;
+    if (cellCodeAt(cell) == TK_LPAREN) cell += CELL_BYTES;
+    bool shared = false;
+    int32_t count = 0;
+    StringRef *args = block->args;
+    for (int32_t positions = 0;;) {
+        const int code = cellCodeAt(cell);
+        if (code == TK_COMMA) {
+            if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
+            args[positions++] = noValue;
+            cell += CELL_BYTES;
+            continue;
+        }
+        if (code == TK_RPAREN) {
+            cell += CELL_BYTES;
+            break;
+        }
+        if (code < 60 || code > TK_CALL_STRING) {
+            ctx->r.currentCell = cell;
+            if (code == TK_ERROR) raiseDeferred(ctx, cell);
+            raiseError(ctx, 35);
+        }
+        if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
+        ctx->r.currentCell = cell;
+        StringRef v = simpleArgument(ctx, cell, code, true);
+        if (!v.start) {
+            int64_t r;
+            bool comparison;
+            if (evaluateIntegerPlan(ctx, &r, &comparison)) {
+                v = comparison ? boolean(r != 0) : integerResult(ctx, r);
+            } else {
+                if (!shared) {
+                    for (int32_t i = 0; i < count; i++) stringShare(args[i]);
+                    shared = true;
+                    block->callState &= ~2;
+                }
+                v = evaluateOperators(ctx, true);
+            }
+        }
+        if (shared) stringShare(v);
+        setRef(&args[positions++], v);
+        block->count = count = positions;
+        cell = ctx->r.currentCell;
+        if (cellCodeAt(cell) == TK_COMMA) cell += CELL_BYTES;
+    }
+    ctx->r.currentCell = cell;
+
+    StringRef result = noValue;
+    callBuiltin(ctx, target, count, args, &result);
+
+    // A result that is a view into an argument's block keeps that block
+    // alive as a temporary.
+    ctx->r.activeArgumentBlocks = block->link;
+    if (shared) {
+        const bool hold = result.start && result.block->shareCount >= 0;
+        if (hold) result.block->shareCount++;
+        for (int32_t i = 0; i < count; i++) stringUnshare(ctx, args[i]);
+        if (hold) result.block->shareCount--;
+    } else {
+        for (int32_t i = 0; i < count; i++)
+            if (args[i].block != result.block) releaseTemp(ctx, args[i]);
+    }
+    if (fromSpare) ctx->r.spareArgumentBlock = block;
+    else contextFree(ctx, block);
+    if (ctx->errorNumber != 0) {
+        int recorded = ctx->errorNumber;
+        releaseTemp(ctx, result);
+        ctx->errorNumber = 0;
+        raiseError(ctx, recorded == 5 ? 5 : 40);
+    }
+    return result;
+}
+
 StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell, bool parenthesised,
                        bool symbolName, int32_t callType) {
     ensureAreas(ctx);
     const int refCode = cellCodeAt(refCell);
     const int32_t target = cellValueAt(refCell);
     // A built-in that only computes cannot touch the enclosing operands.
-    const bool computesOnly = refCode == REF_BUILTIN && (uint32_t)target < (uint32_t)(BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) &&
-                              builtinComputesOnly.rows[target];
+    if (parenthesised && refCode == REF_BUILTIN &&
+        (uint32_t)target < (uint32_t)(BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) && builtinComputesOnly.rows[target])
+        return callComputingBuiltin(ctx, target);
     StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
     StringRef *stackTop = ctx->r.operandStackTop;
-    const int32_t sharedDepth = computesOnly ? 0 : (int32_t)(stackTop - stackBase);
+    const int32_t sharedDepth = (int32_t)(stackTop - stackBase);
 
     // 1. An argument block: the activation's spare one, else a new one.
     ArgumentBlock *block = ctx->r.spareArgumentBlock;
@@ -818,12 +918,12 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
         if (!block) raiseError(ctx, 5);
     }
     block->count = 0;
-    block->callState = sharedDepth * 2 + (fromSpare ? 1 : 0);
+    block->callState = sharedDepth * 4 + (fromSpare ? 1 : 0);
     block->link = ctx->r.activeArgumentBlocks;
     ctx->r.activeArgumentBlocks = block;
 
     // 2. Keep the enclosing expression's operands alive during the call.
-    for (StringRef *p = stackBase, *end = stackBase + sharedDepth; p < end; p++) stringShare(*p);
+    for (StringRef *p = stackBase; p < stackTop; p++) stringShare(*p);
 
     // 3. The arguments.
     const uint8_t *cell = ctx->r.currentCell;
@@ -870,27 +970,23 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
 
     // 4. Run the function.
     StringRef result = noValue;
-    if (computesOnly) {
+    switch (refCode) {
+    case REF_LABEL:
+        callInternalRoutine(ctx, target, callType, count, block->args, &result);
+        break;
+    case REF_BUILTIN:
+        if (target < 0 || target >= BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) raiseError(ctx, 43);
         callBuiltin(ctx, target, count, block->args, &result);
-    } else {
-        switch (refCode) {
-        case REF_LABEL:
-            callInternalRoutine(ctx, target, callType, count, block->args, &result);
-            break;
-        case REF_BUILTIN:
-            if (target < 0 || target >= BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) raiseError(ctx, 43);
-            callBuiltin(ctx, target, count, block->args, &result);
-            break;
-        case REF_SYSTEM_BUILTIN:
-            if (target < 0 || target >= SYSTEM_FUNCTION_COUNT) raiseError(ctx, 43);
-            callSystemFunction(ctx, target, count, block->args, &result);
-            break;
-        case REF_EXTERNAL:
-            callExternalAtCell(ctx, nameCell, symbolName, callType, count, block->args, &result);
-            break;
-        default:
-            raiseError(ctx, 43);
-        }
+        break;
+    case REF_SYSTEM_BUILTIN:
+        if (target < 0 || target >= SYSTEM_FUNCTION_COUNT) raiseError(ctx, 43);
+        callSystemFunction(ctx, target, count, block->args, &result);
+        break;
+    case REF_EXTERNAL:
+        callExternalAtCell(ctx, nameCell, symbolName, callType, count, block->args, &result);
+        break;
+    default:
+        raiseError(ctx, 43);
     }
 
     // 5. Let the arguments go; a result that is a view into an argument's
@@ -904,7 +1000,7 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
     else contextFree(ctx, block);
 
     // 6. Give back the shares taken in step 2.
-    lowerShares(stackBase, stackBase + sharedDepth);
+    lowerShares(stackBase, stackTop);
 
     // 7. An error recorded while the routine ran, but not raised through to
     // here: an incorrect call, except that running out of memory stays error 5.
