@@ -33,7 +33,7 @@ void upperInPlace(char *p, size_t n) {
         if (p[i] >= 'a' && p[i] <= 'z') p[i] = (char)(p[i] - 32);
 }
 
-StringRef newResult(InvocationContext *ctx, uint64_t n) {
+StringRef newResultSlow(InvocationContext *ctx, uint64_t n) {
     if (n == 0) return emptyString;
     if (n > MAX_RESULT_LENGTH) raiseError(ctx, 5);
     return stringAlloc(ctx, (size_t)n);
@@ -41,8 +41,8 @@ StringRef newResult(InvocationContext *ctx, uint64_t n) {
 
 StringRef copyResult(InvocationContext *ctx, const char *p, size_t n) {
     if (n == 0) return emptyString;
-    StringRef r = stringAlloc(ctx, n);
-    std::memcpy(r.start, p, n);
+    StringRef r = n <= SMALL_BLOCK_CAPACITY ? newResult(ctx, n) : stringAlloc(ctx, n);
+    copyBytes(r.start, p, n);
     return r;
 }
 

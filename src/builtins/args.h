@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include "storage/heap.h"
 #include "storage/strings.h"
 
 struct InvocationContext;
@@ -75,8 +77,44 @@ void upperInPlace(char *p, size_t n);
 inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 32) : c; }
 
 // A new string of exactly n characters to be filled by the caller; error 5
-// when n exceeds MAX_RESULT_LENGTH or storage is exhausted.
-StringRef newResult(InvocationContext *ctx, uint64_t n);
+// when n exceeds MAX_RESULT_LENGTH or storage is exhausted. A short one
+// comes straight off the free list of small blocks.
+StringRef newResultSlow(InvocationContext *ctx, uint64_t n);
+inline StringRef newResult(InvocationContext *ctx, uint64_t n) {
+    StorageState &storage = storageOf(ctx);
+    StringBlock *b = storage.freeStringBlocks;
+    if (n - 1 < SMALL_BLOCK_CAPACITY && b) {
+        storage.freeStringBlocks = (StringBlock *)b->dataEnd;
+        storage.freeStringBlockCount--;
+        b->dataEnd = b->dataStart + n;
+        b->numberState = NUMBER_UNKNOWN;
+        return StringRef{b, b->dataStart};
+    }
+    return newResultSlow(ctx, n);
+}
+
+// Copy n bytes; short runs without a library call.
+inline void copyBytes(char *to, const char *from, size_t n) {
+    if (n <= 8) {
+        if (n >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, from, 4);
+            std::memcpy(&b, from + n - 4, 4);
+            std::memcpy(to, &a, 4);
+            std::memcpy(to + n - 4, &b, 4);
+        } else if (n >= 2) {
+            uint16_t a, b;
+            std::memcpy(&a, from, 2);
+            std::memcpy(&b, from + n - 2, 2);
+            std::memcpy(to, &a, 2);
+            std::memcpy(to + n - 2, &b, 2);
+        } else if (n) {
+            *to = *from;
+        }
+        return;
+    }
+    std::memcpy(to, from, n);
+}
 inline char *writable(StringRef r) { return r.start; }
 
 // A copy of n bytes (the empty string for n == 0).

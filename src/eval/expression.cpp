@@ -92,6 +92,19 @@ StringRef concatenate(InvocationContext *ctx, StringRef left, StringRef right, b
     if (ctx->r.exmodeActive) requireMixedOperands(ctx, left, right);
     size_t ll = left.length(), rl = right.length();
     size_t n = ll + rl + (blank ? 1 : 0);
+    // A left operand that is a temporary of this expression (nobody else
+    // holds its block) with room after its text takes the right one in
+    // place: a || b || c copies each piece once.
+    StringBlock *lb = left.block;
+    if (left.start && lb->shareCount == 0 && lb->dataStart == (char *)(lb + 1) &&
+        (size_t)(lb->dataStart + lb->capacity - lb->dataEnd) >= n - ll) {
+        char *p = lb->dataEnd;
+        if (blank) *p++ = ' ';
+        if (rl) std::memcpy(p, right.data(), rl);
+        lb->dataEnd = p + rl;
+        stringTextChanged(lb);
+        return left;
+    }
     StringRef r = stringAlloc(ctx, n);
     char *p = r.start;
     if (ll) std::memcpy(p, left.data(), ll);
@@ -371,7 +384,8 @@ static inline bool integerOperator(InvocationContext *ctx, int op, StringRef lef
 
 static StringRef finishOperator(InvocationContext *ctx, StringRef r, StringRef left, StringRef right) {
     if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">O>", r);
-    releaseTemp(ctx, left);
+    // A concatenation may answer its left operand, grown.
+    if (left.block != r.block) releaseTemp(ctx, left);
     releaseTemp(ctx, right);
     return r;
 }
@@ -714,7 +728,7 @@ bool appendAssignment(InvocationContext *ctx) {
         if (e->setLevel != level || e->value.block != b || e->value.start != v.start || b->dataEnd != end ||
             b->shareCount != 1 || tracingResults(ctx)) {
             StringRef g = concatenate(ctx, v, r, op == TK_BLANK_CONCAT);
-            releaseTemp(ctx, v);
+            if (g.block != v.block) releaseTemp(ctx, v);
             releaseTemp(ctx, r);
             if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", g);
             ctx->r.currentCell = target;
