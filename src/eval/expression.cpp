@@ -228,6 +228,31 @@ StringRef operate(InvocationContext *ctx, int op, StringRef left, StringRef righ
     }
 }
 
+// An argument block for a call: the activation's spare one, else the one
+// kept from an earlier call within arguments, else a new one.
+inline ArgumentBlock *takeArgumentBlock(InvocationContext *ctx, bool *fromSpare) {
+    ArgumentBlock *b = ctx->r.spareArgumentBlock;
+    *fromSpare = b != nullptr;
+    if (b) {
+        ctx->r.spareArgumentBlock = nullptr;
+        return b;
+    }
+    b = ctx->keptArgumentBlock;
+    if (b) {
+        ctx->keptArgumentBlock = nullptr;
+        return b;
+    }
+    b = (ArgumentBlock *)contextAlloc(ctx, sizeof(ArgumentBlock));
+    if (!b) raiseError(ctx, 5);
+    return b;
+}
+
+inline void giveBackArgumentBlock(InvocationContext *ctx, ArgumentBlock *b, bool fromSpare) {
+    if (fromSpare) ctx->r.spareArgumentBlock = b;
+    else if (!ctx->keptArgumentBlock) ctx->keptArgumentBlock = b;
+    else contextFree(ctx, b);
+}
+
 // Lower the shares that a call raised on the operand stack, without freeing:
 // a value nobody else holds becomes a temporary of the expression again.
 inline void lowerShares(StringRef *from, StringRef *to) {
@@ -267,8 +292,7 @@ void releaseEvaluationState(InvocationContext *ctx) {
         }
         b->count = 0;
         if (base) lowerShares(base, base + (b->callState >> 2));
-        if (b->callState & 1) ctx->r.spareArgumentBlock = b;
-        else contextFree(ctx, b);
+        giveBackArgumentBlock(ctx, b, b->callState & 1);
         b = next;
     }
     if (ctx->r.operandStackTop) {
@@ -823,14 +847,8 @@ static inline StringRef simpleArgument(InvocationContext *ctx, const uint8_t *ce
 // may call routines) makes the call take shares on the arguments from then
 // on, those already made included.
 static StringRef callComputingBuiltin(InvocationContext *ctx, int32_t target) {
-    ArgumentBlock *block = ctx->r.spareArgumentBlock;
-    const bool fromSpare = block != nullptr;
-    if (fromSpare) {
-        ctx->r.spareArgumentBlock = nullptr;
-    } else {
-        block = (ArgumentBlock *)contextAlloc(ctx, sizeof(ArgumentBlock));
-        if (!block) raiseError(ctx, 5);
-    }
+    bool fromSpare;
+    ArgumentBlock *block = takeArgumentBlock(ctx, &fromSpare);
     block->count = 0;
     block->callState = 2 + (fromSpare ? 1 : 0);
     block->link = ctx->r.activeArgumentBlocks;
@@ -898,8 +916,7 @@ static StringRef callComputingBuiltin(InvocationContext *ctx, int32_t target) {
         for (int32_t i = 0; i < count; i++)
             if (args[i].block != result.block) releaseTemp(ctx, args[i]);
     }
-    if (fromSpare) ctx->r.spareArgumentBlock = block;
-    else contextFree(ctx, block);
+    giveBackArgumentBlock(ctx, block, fromSpare);
     if (ctx->errorNumber != 0) {
         int recorded = ctx->errorNumber;
         releaseTemp(ctx, result);
@@ -923,14 +940,8 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
     const int32_t sharedDepth = (int32_t)(stackTop - stackBase);
 
     // 1. An argument block: the activation's spare one, else a new one.
-    ArgumentBlock *block = ctx->r.spareArgumentBlock;
-    const bool fromSpare = block != nullptr;
-    if (fromSpare) {
-        ctx->r.spareArgumentBlock = nullptr;
-    } else {
-        block = (ArgumentBlock *)contextAlloc(ctx, sizeof(ArgumentBlock));
-        if (!block) raiseError(ctx, 5);
-    }
+    bool fromSpare;
+    ArgumentBlock *block = takeArgumentBlock(ctx, &fromSpare);
     block->count = 0;
     block->callState = sharedDepth * 4 + (fromSpare ? 1 : 0);
     block->link = ctx->r.activeArgumentBlocks;
@@ -1010,8 +1021,7 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
     if (hold) result.block->shareCount++;
     for (int32_t i = 0; i < count; i++) stringUnshare(ctx, block->args[i]);
     if (hold) result.block->shareCount--;
-    if (fromSpare) ctx->r.spareArgumentBlock = block;
-    else contextFree(ctx, block);
+    giveBackArgumentBlock(ctx, block, fromSpare);
 
     // 6. Give back the shares taken in step 2.
     lowerShares(stackBase, stackTop);
