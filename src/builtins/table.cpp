@@ -146,3 +146,12 @@ int32_t findBuiltinIn(const char *name, size_t length, bool extended) {
 
 void builtinCountError(InvocationContext *ctx) { raiseError(ctx, 40); }
 
+void callTableRow(InvocationContext *ctx, const BuiltinRow &r, int32_t argCount, StringRef *args, StringRef *result) {
+    if (argCount < r.minArgs || argCount > r.maxArgs) raiseError(ctx, 40);
+    r.handler(ctx, r.name, argCount, args, result);
+}
+
+void callBuiltin(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args, StringRef *result) {
+    callTableRow(ctx, builtinRow(row), argCount, args, result);
+}
+

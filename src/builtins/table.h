@@ -67,17 +67,18 @@ inline int32_t builtinLookup(const char *name, size_t length) { return findBuilt
 // functions'), or -1.
 int32_t findTableRow(const BuiltinRow *table, int32_t count, const char *name, size_t length);
 // Error 40 when the count is outside the row's bounds, else the row's handler runs.
-[[noreturn, gnu::cold]] void builtinCountError(InvocationContext *ctx);
-inline void callTableRow(InvocationContext *ctx, const BuiltinRow &row, int32_t argCount, StringRef *args,
-                         StringRef *result) {
-    if (argCount < row.minArgs || argCount > row.maxArgs) builtinCountError(ctx);
-    row.handler(ctx, row.name, argCount, args, result);
-}
+void callTableRow(InvocationContext *ctx, const BuiltinRow &row, int32_t argCount, StringRef *args, StringRef *result);
 
 // Dispatch of a resolved built-in call: error 40 when the count is outside
 // the row's bounds, otherwise the row's handler runs.
-inline void callBuiltin(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args, StringRef *result) {
-    callTableRow(ctx, builtinRow(row), argCount, args, result);
+void callBuiltin(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args, StringRef *result);
+// The same, inline for the evaluator's calls.
+[[noreturn, gnu::cold]] void builtinCountError(InvocationContext *ctx);
+inline void dispatchBuiltin(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args,
+                            StringRef *result) {
+    const BuiltinRow &r = builtinRow(row);
+    if (argCount < r.minArgs || argCount > r.maxArgs) builtinCountError(ctx);
+    r.handler(ctx, r.name, argCount, args, result);
 }
 
 // Row numbers used by other parts of the interpreter.

@@ -902,7 +902,7 @@ static StringRef callComputingBuiltin(InvocationContext *ctx, int32_t target) {
     ctx->r.currentCell = cell;
 
     StringRef result = noValue;
-    callBuiltin(ctx, target, count, args, &result);
+    dispatchBuiltin(ctx, target, count, args, &result);
 
     // A result that is a view into an argument's block keeps that block
     // alive as a temporary.
