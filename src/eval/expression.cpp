@@ -635,12 +635,18 @@ static StringRef evaluateOperators(InvocationContext *ctx, bool argumentList) {
 // Whether the expression from cell to the end of the clause is a run of
 // terms joined by operators that bind at least as tightly as concatenation
 // (outside parentheses and argument lists), with no call of TRACE(), so
-// that "x || rest" is x followed by the value of rest. Only cells whose
-// layout is known here are stepped over; anything else answers false.
-bool concatenationTail(const uint8_t *cell) {
+// that "x || rest" is x followed by the value of rest: TAIL_CALL when rest
+// is one function call, TAIL_TERMS for any other such run, 0 otherwise.
+// Only cells whose layout is known here are stepped over; anything else
+// answers 0.
+enum : uint8_t { TAIL_TERMS = 1, TAIL_CALL = 2 };
+
+static uint8_t concatenationTail(const uint8_t *cell) {
     static const int32_t traceRow = findBuiltin("TRACE", 5);
+    const int firstCode = cellCodeAt(cell);
     int depth = 0;
     bool term = false;  // a complete term ends just before cell
+    bool operators = false;  // an operator outside parentheses seen
     for (;;) {
         int c = cellCodeAt(cell);
         if (isVariableReferenceCode(c)) {
@@ -663,9 +669,9 @@ bool concatenationTail(const uint8_t *cell) {
             int nc = cellCodeAt(nameCell);
             if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
             const uint8_t *refCell = nameCell + CELL_BYTES;
-            if (cellCodeAt(refCell) == REF_BUILTIN && cellValueAt(refCell) == traceRow) return false;
+            if (cellCodeAt(refCell) == REF_BUILTIN && cellValueAt(refCell) == traceRow) return 0;
             cell = refCell + CELL_BYTES;
-            if (cellCodeAt(cell) != TK_LPAREN) return false;
+            if (cellCodeAt(cell) != TK_LPAREN) return 0;
             term = false;
             continue;
         }
@@ -675,13 +681,13 @@ bool concatenationTail(const uint8_t *cell) {
             cell += CELL_BYTES;
             continue;
         case TK_RPAREN:
-            if (depth == 0) return false;
+            if (depth == 0) return 0;
             depth--;
             term = true;
             cell += CELL_BYTES;
             continue;
         case TK_COMMA:
-            if (depth == 0) return false;
+            if (depth == 0) return 0;
             term = false;
             cell += CELL_BYTES;
             continue;
@@ -693,14 +699,16 @@ bool concatenationTail(const uint8_t *cell) {
             break;
         }
         if (isBinaryOperator(c)) {
-            if (depth == 0 && priorityOf(c) < priorityOf(TK_CONCAT)) return false;
+            if (depth == 0 && priorityOf(c) < priorityOf(TK_CONCAT)) return 0;
+            if (depth == 0) operators = true;
             term = false;
             cell += CELL_BYTES;
             continue;
         }
         // The next clause begins: a keyword or a clause head.
         bool clauseHead = (c >= KW_DO && c <= KW_LAST) || (c >= CL_ASSIGN && c != TK_ERROR);
-        return depth == 0 && term && clauseHead;
+        if (depth != 0 || !term || !clauseHead) return 0;
+        return !operators && (firstCode == TK_CALL_SYMBOL || firstCode == TK_CALL_STRING) ? TAIL_CALL : TAIL_TERMS;
     }
 }
 
@@ -736,12 +744,17 @@ bool appendAssignment(InvocationContext *ctx) {
         // x = x || rest: rest is evaluated on its own, with x's value on the
         // operand stack as the left operand would be, so that calls in rest
         // keep it alive. x grows in place only if rest left it as it was.
-        if (!rememberedCellTest(ctx, term, concatenationTail)) return false;
+        const uint8_t tail = rememberedCellTest(ctx, term, concatenationTail);
+        if (!tail) return false;
         if (ctx->r.operandStackTop >= (StringRef *)ctx->r.operandStackLimit) return false;
         const char *end = b->dataEnd;
         *ctx->r.operandStackTop++ = v;
         ctx->r.currentCell = term;
-        r = evaluateExpression(ctx, false);
+        // One call is its own value (the evaluator would only wrap it).
+        if (tail == TAIL_CALL && ctx->r.operatorStackTop < (int32_t *)ctx->r.operatorStackLimit)
+            r = evaluateTerm(ctx);
+        else
+            r = evaluateExpression(ctx, false);
         after = ctx->r.currentCell;
         ac = cellCodeAt(after);
         if (ac == TK_RPAREN || ac == TK_COMMA) raiseError(ctx, 37);

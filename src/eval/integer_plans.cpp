@@ -384,13 +384,13 @@ void releaseIntegerPlans(InvocationContext *ctx) {
     ctx->p.integerPlans = nullptr;
 }
 
-bool rememberedCellTest(InvocationContext *ctx, const uint8_t *cell, bool (*test)(const uint8_t *)) {
+uint8_t rememberedCellTest(InvocationContext *ctx, const uint8_t *cell, uint8_t (*test)(const uint8_t *)) {
     IntegerPlanTable *table = ctx->p.integerPlans;
     if (!table && !(table = tableFor(ctx, cell))) return test(cell);
     const uintptr_t n = cellNumberOf(ctx, cell) % TESTED_CELLS;
     if (table->testedCells[n] == cell) return table->testAnswers[n];
     if (!tableFor(ctx, cell)) return test(cell);
-    const bool answer = test(cell);
+    const uint8_t answer = test(cell);
     table->testedCells[n] = cell;
     table->testAnswers[n] = answer;
     return answer;

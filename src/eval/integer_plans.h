@@ -26,7 +26,7 @@ bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *compariso
 // else, for a cell of the program's own image remembered in the same table
 // (the image does not change while the program runs); any other cell is
 // tested each time.
-bool rememberedCellTest(InvocationContext *ctx, const uint8_t *cell, bool (*test)(const uint8_t *));
+uint8_t rememberedCellTest(InvocationContext *ctx, const uint8_t *cell, uint8_t (*test)(const uint8_t *));
 
 // Free the running program's table (at its end).
 void releaseIntegerPlans(InvocationContext *ctx);
