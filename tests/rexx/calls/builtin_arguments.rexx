@@ -17,6 +17,9 @@ b = (s || '') || 'z'
 c = substr(s || 'tail', 3) || '!' || s
 d = copies(s, 1) || s
 say a b c d s
+z = substr(n * 500, 2)
+z = z || 'q'
+say substr(n + 100, 2) || 'x' z reverse(n - 3) left(n + 998, 5, '.') length(n * 499)
 t = ''
 do i = 1 to 12
   t = t substr('abcdefghijklmnop', i, 2) || right(i, 2, 0) || left(t, 1)
