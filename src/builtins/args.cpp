@@ -16,44 +16,9 @@ static StringBlock digitBlocks[10] = {
 const StringRef constZero = {&digitBlocks[0], digitTexts + 0};
 const StringRef constOne = {&digitBlocks[1], digitTexts + 1};
 
-StringRef requiredArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i) {
-    if (!argGiven(argCount, args, i)) raiseError(ctx, 40);
-    return args[i];
-}
+void argumentError(InvocationContext *ctx) { raiseError(ctx, 40); }
 
-int32_t wholeNumberArg(InvocationContext *ctx, StringRef value) {
-    // Plain digits (the usual case) directly; every other form through the
-    // arithmetic's conversion.
-    const char *p = value.start;
-    size_t n = value.length();
-    if (n > 0 && n <= 9) {
-        int32_t v = 0;
-        size_t i = 0;
-        while (i < n && p[i] >= '0' && p[i] <= '9') v = v * 10 + (p[i++] - '0');
-        if (i == n) return v;
-    }
-    return requireWholeNumber(ctx, value);
-}
-
-int32_t requiredCountArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, int32_t least) {
-    int32_t n = wholeNumberArg(ctx, requiredArg(ctx, argCount, args, i));
-    if (n < least) raiseError(ctx, 40);
-    return n;
-}
-
-int32_t optionalCountArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, int32_t least,
-                         int32_t dflt) {
-    if (!argGiven(argCount, args, i)) return dflt;
-    int32_t n = wholeNumberArg(ctx, args[i]);
-    if (n < least) raiseError(ctx, 40);
-    return n;
-}
-
-unsigned char padArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, unsigned char dflt) {
-    if (!argGiven(argCount, args, i)) return dflt;
-    if (args[i].length() != 1) raiseError(ctx, 40);
-    return (unsigned char)args[i].start[0];
-}
+int32_t wholeNumberSlow(InvocationContext *ctx, StringRef value) { return requireWholeNumber(ctx, value); }
 
 char optionArg(InvocationContext *ctx, int32_t argCount, StringRef *args, int32_t i, char dflt) {
     if (!argGiven(argCount, args, i)) return dflt;
@@ -68,7 +33,7 @@ void upperInPlace(char *p, size_t n) {
         if (p[i] >= 'a' && p[i] <= 'z') p[i] = (char)(p[i] - 32);
 }
 
-StringRef newResult(InvocationContext *ctx, uint64_t n) {
+StringRef newResultSlow(InvocationContext *ctx, uint64_t n) {
     if (n == 0) return emptyString;
     if (n > MAX_RESULT_LENGTH) raiseError(ctx, 5);
     return stringAlloc(ctx, (size_t)n);
@@ -76,8 +41,8 @@ StringRef newResult(InvocationContext *ctx, uint64_t n) {
 
 StringRef copyResult(InvocationContext *ctx, const char *p, size_t n) {
     if (n == 0) return emptyString;
-    StringRef r = stringAlloc(ctx, n);
-    std::memcpy(r.start, p, n);
+    StringRef r = n <= SMALL_BLOCK_CAPACITY ? newResult(ctx, n) : stringAlloc(ctx, n);
+    copyBytes(r.start, p, n);
     return r;
 }
 

@@ -29,8 +29,8 @@ NREXX_BUILTIN(builtinSubstr) {
     }
     StringRef r = newResult(ctx, want);
     size_t n = minSize(avail, want);
-    if (n) std::memcpy(r.start, s.start + start, n);
-    std::memset(r.start + n, pad, want - n);
+    copyBytes(r.start, s.start + start, n);
+    if (want > n) std::memset(r.start + n, pad, want - n);
     *result = r;
 }
 

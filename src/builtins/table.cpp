@@ -144,9 +144,7 @@ int32_t findBuiltinIn(const char *name, size_t length, bool extended) {
     return findBuiltin(name, length);
 }
 
-const BuiltinRow &builtinRow(int32_t row) {
-    return row < BUILTIN_COUNT ? builtinTable[row] : extendedBuiltinTable[row - BUILTIN_COUNT];
-}
+void builtinCountError(InvocationContext *ctx) { raiseError(ctx, 40); }
 
 void callTableRow(InvocationContext *ctx, const BuiltinRow &r, int32_t argCount, StringRef *args, StringRef *result) {
     if (argCount < r.minArgs || argCount > r.maxArgs) raiseError(ctx, 40);
@@ -156,3 +154,4 @@ void callTableRow(InvocationContext *ctx, const BuiltinRow &r, int32_t argCount,
 void callBuiltin(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args, StringRef *result) {
     callTableRow(ctx, builtinRow(row), argCount, args, result);
 }
+

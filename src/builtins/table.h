@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include "storage/strings.h"
 
 struct InvocationContext;
@@ -56,7 +57,10 @@ int32_t findBuiltin(const char *name, size_t length);
 // The same, with the extended dialect's functions when extended is set.
 int32_t findBuiltinIn(const char *name, size_t length, bool extended);
 // The row of a row number of either table.
-const BuiltinRow &builtinRow(int32_t row);
+inline const BuiltinRow &builtinRow(int32_t row) {
+    return row < BUILTIN_COUNT ? builtinTable[row] : extendedBuiltinTable[row - BUILTIN_COUNT];
+}
+
 inline int32_t builtinLookup(const char *name, size_t length) { return findBuiltin(name, length); }
 
 // Row of a name in a sorted table of rows (this one or the system
@@ -68,6 +72,14 @@ void callTableRow(InvocationContext *ctx, const BuiltinRow &row, int32_t argCoun
 // Dispatch of a resolved built-in call: error 40 when the count is outside
 // the row's bounds, otherwise the row's handler runs.
 void callBuiltin(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args, StringRef *result);
+// The same, inline for the evaluator's calls.
+[[noreturn, gnu::cold]] void builtinCountError(InvocationContext *ctx);
+inline void dispatchBuiltin(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args,
+                            StringRef *result) {
+    const BuiltinRow &r = builtinRow(row);
+    if (argCount < r.minArgs || argCount > r.maxArgs) builtinCountError(ctx);
+    r.handler(ctx, r.name, argCount, args, result);
+}
 
 // Row numbers used by other parts of the interpreter.
 enum BuiltinRowNumber : int32_t {
@@ -84,3 +96,22 @@ enum BuiltinRowNumber : int32_t {
     BIF_WORDINDEX, BIF_WORDLENGTH, BIF_WORDPOS, BIF_WORDS, BIF_X2B, BIF_X2C, BIF_X2D, BIF_XRANGE,
 };
 static_assert(BIF_XRANGE == BUILTIN_COUNT - 1);
+
+// Rows whose handlers only compute a value from their arguments and the
+// settings: they run no REXX code, no exit and no host code, and change no
+// variable, so the values of the expression around their call need no
+// protection while they run. The rows left out read or change the program's
+// state, streams, the queue or the clock, or may call exits.
+struct ComputesOnlyTable {
+    uint8_t rows[BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT];
+    constexpr ComputesOnlyTable() : rows() {
+        for (auto &r : rows) r = 1;
+        for (int32_t r : {BIF_ADDRESS, BIF_ARG, BIF_CHARIN, BIF_CHAROUT, BIF_CHARS, BIF_CONDITION, BIF_DATE,
+                          BIF_LINEIN, BIF_LINEOUT, BIF_LINES, BIF_QUEUED, BIF_RANDOM, BIF_SOURCELINE, BIF_STREAM,
+                          BIF_SYMBOL, BIF_TIME, BIF_TRACE, BIF_VALUE})
+            rows[r] = 0;
+        // The extended dialect's DATE, LINESIZE and TIME.
+        rows[BUILTIN_COUNT + 2] = rows[BUILTIN_COUNT + 4] = rows[BUILTIN_COUNT + 6] = 0;
+    }
+};
+inline constexpr ComputesOnlyTable builtinComputesOnly{};

@@ -2,6 +2,7 @@
 // separates words.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 inline const char *skipBlanks(const char *p, const char *e) {
@@ -9,9 +10,23 @@ inline const char *skipBlanks(const char *p, const char *e) {
     return p;
 }
 
+// The first blank from p on, or e; eight characters at a time (a blank is
+// a zero byte of the word XOR blanks; the lowest zero byte found this way is
+// always a true one).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest byte of a loaded word comes first");
 inline const char *skipWord(const char *p, const char *e) {
-    const void *b = p < e ? std::memchr(p, ' ', (size_t)(e - p)) : nullptr;
-    return b ? (const char *)b : e;
+    constexpr uint64_t blanks = 0x2020202020202020ULL, ones = 0x0101010101010101ULL,
+                       highs = 0x8080808080808080ULL;
+    while (e - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        const uint64_t x = w ^ blanks;
+        const uint64_t zero = (x - ones) & ~x & highs;
+        if (zero) return p + (__builtin_ctzll(zero) >> 3);
+        p += 8;
+    }
+    while (p < e && *p != ' ') p++;
+    return p;
 }
 
 // Skip blanks, then take the word that follows. False at the end.

@@ -222,6 +222,7 @@ struct InvocationContext {
 
     int64_t clausesSinceEntry;
     ActivationRecord *spareActivations;  // freed activation records, kept for the next calls
+    ArgumentBlock *keptArgumentBlock;    // a freed argument block of a call within another's arguments
     uintptr_t stackCheckedDown;   // C stack addresses from here up are known not to be near the end
     // Text of the line numbers calls set SIGL to, by line & 7 (each holds a share).
     int32_t lineTextLine[8];

@@ -92,6 +92,19 @@ StringRef concatenate(InvocationContext *ctx, StringRef left, StringRef right, b
     if (ctx->r.exmodeActive) requireMixedOperands(ctx, left, right);
     size_t ll = left.length(), rl = right.length();
     size_t n = ll + rl + (blank ? 1 : 0);
+    // A left operand that is a temporary of this expression (nobody else
+    // holds its block) with room after its text takes the right one in
+    // place: a || b || c copies each piece once.
+    StringBlock *lb = left.block;
+    if (left.start && lb->shareCount == 0 && lb->dataStart == (char *)(lb + 1) &&
+        (size_t)(lb->dataStart + lb->capacity - lb->dataEnd) >= n - ll) {
+        char *p = lb->dataEnd;
+        if (blank) *p++ = ' ';
+        if (rl) std::memcpy(p, right.data(), rl);
+        lb->dataEnd = p + rl;
+        stringTextChanged(lb);
+        return left;
+    }
     StringRef r = stringAlloc(ctx, n);
     char *p = r.start;
     if (ll) std::memcpy(p, left.data(), ll);
@@ -215,6 +228,31 @@ StringRef operate(InvocationContext *ctx, int op, StringRef left, StringRef righ
     }
 }
 
+// An argument block for a call: the activation's spare one, else the one
+// kept from an earlier call within arguments, else a new one.
+inline ArgumentBlock *takeArgumentBlock(InvocationContext *ctx, bool *fromSpare) {
+    ArgumentBlock *b = ctx->r.spareArgumentBlock;
+    *fromSpare = b != nullptr;
+    if (b) {
+        ctx->r.spareArgumentBlock = nullptr;
+        return b;
+    }
+    b = ctx->keptArgumentBlock;
+    if (b) {
+        ctx->keptArgumentBlock = nullptr;
+        return b;
+    }
+    b = (ArgumentBlock *)contextAlloc(ctx, sizeof(ArgumentBlock));
+    if (!b) raiseError(ctx, 5);
+    return b;
+}
+
+inline void giveBackArgumentBlock(InvocationContext *ctx, ArgumentBlock *b, bool fromSpare) {
+    if (fromSpare) ctx->r.spareArgumentBlock = b;
+    else if (!ctx->keptArgumentBlock) ctx->keptArgumentBlock = b;
+    else contextFree(ctx, b);
+}
+
 // Lower the shares that a call raised on the operand stack, without freeing:
 // a value nobody else holds becomes a temporary of the expression again.
 inline void lowerShares(StringRef *from, StringRef *to) {
@@ -237,19 +275,24 @@ void setEvaluationAreas(InvocationContext *ctx, void *operandArea, void *operato
     ctx->r.activeArgumentBlocks = nullptr;
 }
 
-// callState of a block: operand-stack depth at the call, times 2, plus 1
-// when the block is the activation's spare one.
+// callState of a block: the operand-stack entries shared for the call, times
+// 4, plus 2 when its arguments hold no shares (temporaries and values that
+// nothing can change during the call), plus 1 when the block is the
+// activation's spare one.
 void releaseEvaluationState(InvocationContext *ctx) {
     StringRef *base = (StringRef *)ctx->r.operandStackBase;
     ArgumentBlock *b = ctx->r.activeArgumentBlocks;
     ctx->r.activeArgumentBlocks = nullptr;
     while (b) {
         ArgumentBlock *next = b->link;
-        for (int32_t i = 0; i < b->count; i++) stringUnshare(ctx, b->args[i]);
+        if (b->callState & 2) {
+            for (int32_t i = 0; i < b->count; i++) releaseTemp(ctx, b->args[i]);
+        } else {
+            for (int32_t i = 0; i < b->count; i++) stringUnshare(ctx, b->args[i]);
+        }
         b->count = 0;
-        if (base) lowerShares(base, base + (b->callState >> 1));
-        if (b->callState & 1) ctx->r.spareArgumentBlock = b;
-        else contextFree(ctx, b);
+        if (base) lowerShares(base, base + (b->callState >> 2));
+        giveBackArgumentBlock(ctx, b, b->callState & 1);
         b = next;
     }
     if (ctx->r.operandStackTop) {
@@ -365,7 +408,8 @@ static inline bool integerOperator(InvocationContext *ctx, int op, StringRef lef
 
 static StringRef finishOperator(InvocationContext *ctx, StringRef r, StringRef left, StringRef right) {
     if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">O>", r);
-    releaseTemp(ctx, left);
+    // A concatenation may answer its left operand, grown.
+    if (left.block != r.block) releaseTemp(ctx, left);
     releaseTemp(ctx, right);
     return r;
 }
@@ -591,12 +635,18 @@ static StringRef evaluateOperators(InvocationContext *ctx, bool argumentList) {
 // Whether the expression from cell to the end of the clause is a run of
 // terms joined by operators that bind at least as tightly as concatenation
 // (outside parentheses and argument lists), with no call of TRACE(), so
-// that "x || rest" is x followed by the value of rest. Only cells whose
-// layout is known here are stepped over; anything else answers false.
-bool concatenationTail(const uint8_t *cell) {
+// that "x || rest" is x followed by the value of rest: TAIL_CALL when rest
+// is one function call, TAIL_TERMS for any other such run, 0 otherwise.
+// Only cells whose layout is known here are stepped over; anything else
+// answers 0.
+enum : uint8_t { TAIL_TERMS = 1, TAIL_CALL = 2 };
+
+static uint8_t concatenationTail(const uint8_t *cell) {
     static const int32_t traceRow = findBuiltin("TRACE", 5);
+    const int firstCode = cellCodeAt(cell);
     int depth = 0;
     bool term = false;  // a complete term ends just before cell
+    bool operators = false;  // an operator outside parentheses seen
     for (;;) {
         int c = cellCodeAt(cell);
         if (isVariableReferenceCode(c)) {
@@ -619,9 +669,9 @@ bool concatenationTail(const uint8_t *cell) {
             int nc = cellCodeAt(nameCell);
             if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
             const uint8_t *refCell = nameCell + CELL_BYTES;
-            if (cellCodeAt(refCell) == REF_BUILTIN && cellValueAt(refCell) == traceRow) return false;
+            if (cellCodeAt(refCell) == REF_BUILTIN && cellValueAt(refCell) == traceRow) return 0;
             cell = refCell + CELL_BYTES;
-            if (cellCodeAt(cell) != TK_LPAREN) return false;
+            if (cellCodeAt(cell) != TK_LPAREN) return 0;
             term = false;
             continue;
         }
@@ -631,13 +681,13 @@ bool concatenationTail(const uint8_t *cell) {
             cell += CELL_BYTES;
             continue;
         case TK_RPAREN:
-            if (depth == 0) return false;
+            if (depth == 0) return 0;
             depth--;
             term = true;
             cell += CELL_BYTES;
             continue;
         case TK_COMMA:
-            if (depth == 0) return false;
+            if (depth == 0) return 0;
             term = false;
             cell += CELL_BYTES;
             continue;
@@ -649,14 +699,16 @@ bool concatenationTail(const uint8_t *cell) {
             break;
         }
         if (isBinaryOperator(c)) {
-            if (depth == 0 && priorityOf(c) < priorityOf(TK_CONCAT)) return false;
+            if (depth == 0 && priorityOf(c) < priorityOf(TK_CONCAT)) return 0;
+            if (depth == 0) operators = true;
             term = false;
             cell += CELL_BYTES;
             continue;
         }
         // The next clause begins: a keyword or a clause head.
         bool clauseHead = (c >= KW_DO && c <= KW_LAST) || (c >= CL_ASSIGN && c != TK_ERROR);
-        return depth == 0 && term && clauseHead;
+        if (depth != 0 || !term || !clauseHead) return 0;
+        return !operators && (firstCode == TK_CALL_SYMBOL || firstCode == TK_CALL_STRING) ? TAIL_CALL : TAIL_TERMS;
     }
 }
 
@@ -692,12 +744,17 @@ bool appendAssignment(InvocationContext *ctx) {
         // x = x || rest: rest is evaluated on its own, with x's value on the
         // operand stack as the left operand would be, so that calls in rest
         // keep it alive. x grows in place only if rest left it as it was.
-        if (!concatenationTail(term)) return false;
+        const uint8_t tail = rememberedCellTest(ctx, term, concatenationTail);
+        if (!tail) return false;
         if (ctx->r.operandStackTop >= (StringRef *)ctx->r.operandStackLimit) return false;
         const char *end = b->dataEnd;
         *ctx->r.operandStackTop++ = v;
         ctx->r.currentCell = term;
-        r = evaluateExpression(ctx, false);
+        // One call is its own value (the evaluator would only wrap it).
+        if (tail == TAIL_CALL && ctx->r.operatorStackTop < (int32_t *)ctx->r.operatorStackLimit)
+            r = evaluateTerm(ctx);
+        else
+            r = evaluateExpression(ctx, false);
         after = ctx->r.currentCell;
         ac = cellCodeAt(after);
         if (ac == TK_RPAREN || ac == TK_COMMA) raiseError(ctx, 37);
@@ -708,7 +765,7 @@ bool appendAssignment(InvocationContext *ctx) {
         if (e->setLevel != level || e->value.block != b || e->value.start != v.start || b->dataEnd != end ||
             b->shareCount != 1 || tracingResults(ctx)) {
             StringRef g = concatenate(ctx, v, r, op == TK_BLANK_CONCAT);
-            releaseTemp(ctx, v);
+            if (g.block != v.block) releaseTemp(ctx, v);
             releaseTemp(ctx, r);
             if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", g);
             ctx->r.currentCell = target;
@@ -796,46 +853,163 @@ static inline StringRef simpleArgument(InvocationContext *ctx, const uint8_t *ce
     return v;
 }
 
+// The whole numbers 0 to 999 as shared constants that remember their value,
+// for integer arguments of built-ins: no block to make and none to release.
+namespace {
+constexpr int SMALL_INTEGERS = 1000;
+struct SmallIntegerTexts {
+    char text[SMALL_INTEGERS * 3];
+    StringBlock blocks[SMALL_INTEGERS];
+    SmallIntegerTexts() : text(), blocks() {
+        for (int i = 0; i < SMALL_INTEGERS; i++) {
+            char *p = text + 3 * i;
+            const int n = i < 10 ? 1 : i < 100 ? 2 : 3;
+            for (int k = n - 1, v = i; k >= 0; k--, v /= 10) p[k] = (char)('0' + v % 10);
+            blocks[i] = StringBlock{p, p + n, SHARE_STATIC, (uint32_t)n, i, (uint32_t)n, 0, (uint8_t)n,
+                                    NUMBER_INTEGER, 0};
+        }
+    }
+};
+SmallIntegerTexts smallIntegers;
+
+inline StringRef integerArgument(InvocationContext *ctx, int64_t v) {
+    if ((uint64_t)v < (uint64_t)SMALL_INTEGERS) {
+        StringBlock *b = &smallIntegers.blocks[v];
+        return StringRef{b, b->dataStart};
+    }
+    return integerResult(ctx, v);
+}
+}  // namespace
+
+// A call of a built-in that only computes. Arguments that are simple
+// values or integer plans run no code, and neither does the handler, so
+// nothing can change a variable before the call ends: such arguments are
+// used without shares. The first argument that needs the evaluator (which
+// may call routines) makes the call take shares on the arguments from then
+// on, those already made included.
+static StringRef callComputingBuiltin(InvocationContext *ctx, int32_t target) {
+    bool fromSpare;
+    ArgumentBlock *block = takeArgumentBlock(ctx, &fromSpare);
+    block->count = 0;
+    block->callState = 2 + (fromSpare ? 1 : 0);
+    block->link = ctx->r.activeArgumentBlocks;
+    ctx->r.activeArgumentBlocks = block;
+
+    const uint8_t *cell = ctx->r.currentCell;
+    if (cellCodeAt(cell) == TK_LPAREN) cell += CELL_BYTES;
+    bool shared = false;
+    int32_t count = 0;
+    StringRef *args = block->args;
+    for (int32_t positions = 0;;) {
+        const int code = cellCodeAt(cell);
+        if (code == TK_COMMA) {
+            if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
+            args[positions++] = noValue;
+            cell += CELL_BYTES;
+            continue;
+        }
+        if (code == TK_RPAREN) {
+            cell += CELL_BYTES;
+            break;
+        }
+        if (code < 60 || code > TK_CALL_STRING) {
+            ctx->r.currentCell = cell;
+            if (code == TK_ERROR) raiseDeferred(ctx, cell);
+            raiseError(ctx, 35);
+        }
+        if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
+        ctx->r.currentCell = cell;
+        StringRef v = simpleArgument(ctx, cell, code, true);
+        if (!v.start) {
+            int64_t r;
+            bool comparison;
+            if (evaluateIntegerPlan(ctx, &r, &comparison)) {
+                v = comparison ? boolean(r != 0) : integerArgument(ctx, r);
+            } else {
+                if (!shared) {
+                    for (int32_t i = 0; i < count; i++) stringShare(args[i]);
+                    shared = true;
+                    block->callState &= ~2;
+                }
+                v = evaluateOperators(ctx, true);
+            }
+        }
+        if (shared) stringShare(v);
+        setRef(&args[positions++], v);
+        block->count = count = positions;
+        cell = ctx->r.currentCell;
+        if (cellCodeAt(cell) == TK_COMMA) cell += CELL_BYTES;
+    }
+    ctx->r.currentCell = cell;
+
+    StringRef result = noValue;
+    dispatchBuiltin(ctx, target, count, args, &result);
+
+    // A result that is a view into an argument's block keeps that block
+    // alive as a temporary.
+    ctx->r.activeArgumentBlocks = block->link;
+    if (shared) {
+        const bool hold = result.start && result.block->shareCount >= 0;
+        if (hold) result.block->shareCount++;
+        for (int32_t i = 0; i < count; i++) stringUnshare(ctx, args[i]);
+        if (hold) result.block->shareCount--;
+    } else {
+        for (int32_t i = 0; i < count; i++)
+            if (args[i].block != result.block) releaseTemp(ctx, args[i]);
+    }
+    giveBackArgumentBlock(ctx, block, fromSpare);
+    if (ctx->errorNumber != 0) {
+        int recorded = ctx->errorNumber;
+        releaseTemp(ctx, result);
+        ctx->errorNumber = 0;
+        raiseError(ctx, recorded == 5 ? 5 : 40);
+    }
+    return result;
+}
+
 StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell, bool parenthesised,
                        bool symbolName, int32_t callType) {
     ensureAreas(ctx);
+    const int refCode = cellCodeAt(refCell);
+    const int32_t target = cellValueAt(refCell);
+    // A built-in that only computes cannot touch the enclosing operands.
+    if (parenthesised && refCode == REF_BUILTIN &&
+        (uint32_t)target < (uint32_t)(BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) && builtinComputesOnly.rows[target])
+        return callComputingBuiltin(ctx, target);
+    StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
+    StringRef *stackTop = ctx->r.operandStackTop;
+    const int32_t sharedDepth = (int32_t)(stackTop - stackBase);
+
     // 1. An argument block: the activation's spare one, else a new one.
-    ArgumentBlock *block = ctx->r.spareArgumentBlock;
-    bool fromSpare = block != nullptr;
-    if (fromSpare) {
-        ctx->r.spareArgumentBlock = nullptr;
-    } else {
-        block = (ArgumentBlock *)contextAlloc(ctx, sizeof(ArgumentBlock));
-        if (!block) raiseError(ctx, 5);
-    }
+    bool fromSpare;
+    ArgumentBlock *block = takeArgumentBlock(ctx, &fromSpare);
     block->count = 0;
-    block->callState = (int32_t)(ctx->r.operandStackTop - (StringRef *)ctx->r.operandStackBase) * 2 + (fromSpare ? 1 : 0);
+    block->callState = sharedDepth * 4 + (fromSpare ? 1 : 0);
     block->link = ctx->r.activeArgumentBlocks;
     ctx->r.activeArgumentBlocks = block;
 
     // 2. Keep the enclosing expression's operands alive during the call.
-    StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
-    StringRef *stackTop = ctx->r.operandStackTop;
     for (StringRef *p = stackBase; p < stackTop; p++) stringShare(*p);
 
     // 3. The arguments.
-    if (parenthesised && cellCodeAt(ctx->r.currentCell) == TK_LPAREN) ctx->r.currentCell += CELL_BYTES;
-    int32_t positions = 0;
+    const uint8_t *cell = ctx->r.currentCell;
+    if (parenthesised && cellCodeAt(cell) == TK_LPAREN) cell += CELL_BYTES;
+    int32_t positions = 0, count = 0;
     for (;;) {
-        const uint8_t *cell = ctx->r.currentCell;
         int code = cellCodeAt(cell);
         if (code == TK_COMMA) {
             if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
             block->args[positions++] = noValue;
-            ctx->r.currentCell = cell + CELL_BYTES;
+            cell += CELL_BYTES;
             continue;
         }
         if (parenthesised && code == TK_RPAREN) {
-            ctx->r.currentCell = cell + CELL_BYTES;
+            cell += CELL_BYTES;
             break;
         }
         if ((code >= 60 && code <= TK_CALL_STRING) || (!parenthesised && code == TK_RPAREN)) {
             if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
+            ctx->r.currentCell = cell;
             StringRef v = simpleArgument(ctx, cell, code, parenthesised);
             if (!v.start) {
                 int64_t r;
@@ -844,24 +1018,25 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
                 else v = evaluateOperators(ctx, true);
             }
             stringShare(v);
-            block->args[positions++] = v;
-            block->count = positions;
-            int next = cellCodeAt(ctx->r.currentCell);
-            if (next == TK_COMMA) ctx->r.currentCell += CELL_BYTES;
+            setRef(&block->args[positions++], v);
+            block->count = count = positions;
+            cell = ctx->r.currentCell;
+            int next = cellCodeAt(cell);
+            if (next == TK_COMMA) cell += CELL_BYTES;
             else if (!parenthesised && next == TK_RPAREN) raiseError(ctx, 37);
             continue;
         }
+        ctx->r.currentCell = cell;
         if (code == TK_ERROR) raiseDeferred(ctx, cell);
         if (parenthesised) raiseError(ctx, 35);
         break;
     }
+    ctx->r.currentCell = cell;
     // Omitted positions beyond the last given argument are not counted.
-    int32_t count = block->count;
 
     // 4. Run the function.
     StringRef result = noValue;
-    int32_t target = cellValueAt(refCell);
-    switch (cellCodeAt(refCell)) {
+    switch (refCode) {
     case REF_LABEL:
         callInternalRoutine(ctx, target, callType, count, block->args, &result);
         break;
@@ -883,12 +1058,11 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
     // 5. Let the arguments go; a result that is a view into an argument's
     // block keeps that block alive as a temporary.
     ctx->r.activeArgumentBlocks = block->link;
-    bool hold = result.start && result.block->shareCount >= 0;
+    const bool hold = result.start && result.block->shareCount >= 0;
     if (hold) result.block->shareCount++;
     for (int32_t i = 0; i < count; i++) stringUnshare(ctx, block->args[i]);
     if (hold) result.block->shareCount--;
-    if (fromSpare) ctx->r.spareArgumentBlock = block;
-    else contextFree(ctx, block);
+    giveBackArgumentBlock(ctx, block, fromSpare);
 
     // 6. Give back the shares taken in step 2.
     lowerShares(stackBase, stackTop);

@@ -91,9 +91,14 @@ struct PlanLimits {
     int64_t compared;  // min(DIGITS - FUZZ, 18) digits
 };
 
+constexpr int TESTED_CELLS = 64;
+
 struct IntegerPlanTable {
     PlanLimits limits;
     IntegerPlan entries[PLAN_ENTRIES];
+    // Remembered answers of rememberedCellTest, by cell number.
+    const uint8_t *testedCells[TESTED_CELLS];
+    uint8_t testAnswers[TESTED_CELLS];
 };
 
 namespace {
@@ -293,27 +298,41 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     plan->stepCount = (uint8_t)d.stepCount;
 }
 
-inline size_t planIndex(const uint8_t *first) {
-    static_assert(PLAN_ENTRIES == 256);
-    return (size_t)(((uintptr_t)first * 0x9E3779B97F4A7C15ULL) >> (64 - 8));
-}
-
-// planFor when the expression's entry holds another one (or there is no
-// table yet): the plan made, or null when it cannot be.
-[[gnu::noinline]] IntegerPlan *newPlan(InvocationContext *ctx, const uint8_t *first) {
-    IntegerPlanTable *table = ctx->p.integerPlans;
-    // Only the program's own image, which lasts as long as the table.
+// The program's table, made on first use, for a cell of its own image (which
+// lasts as long as the table); null for any other cell or without memory.
+IntegerPlanTable *tableFor(InvocationContext *ctx, const uint8_t *first) {
     const uint8_t *tokens = ctx->p.mainImage.tokens;
     if (!tokens || !ctx->p.variableSlots || first < cellAt(tokens, 1) ||
         first >= cellAt(tokens, imageCellCount(tokens)))
         return nullptr;
+    IntegerPlanTable *table = ctx->p.integerPlans;
     if (!table) {
         table = (IntegerPlanTable *)contextAlloc(ctx, sizeof(IntegerPlanTable));
         if (!table) return nullptr;  // the ordinary evaluation serves
         std::memset((void *)table, 0, sizeof *table);
         ctx->p.integerPlans = table;
     }
-    IntegerPlan *plan = &table->entries[planIndex(first)];
+    return table;
+}
+
+// Entries by cell number, so that the expressions of one stretch of program
+// never share an entry (and the same program always gets the same entries,
+// wherever its image lies).
+inline uintptr_t cellNumberOf(InvocationContext *ctx, const uint8_t *first) {
+    return ((uintptr_t)first - (uintptr_t)cellAt(ctx->p.mainImage.tokens, 0)) / CELL_BYTES;
+}
+
+inline size_t planIndex(InvocationContext *ctx, const uint8_t *first) {
+    static_assert(PLAN_ENTRIES == 256);
+    return cellNumberOf(ctx, first) % PLAN_ENTRIES;
+}
+
+// planFor when the expression's entry holds another one (or there is no
+// table yet): the plan made, or null when it cannot be.
+[[gnu::noinline]] IntegerPlan *newPlan(InvocationContext *ctx, const uint8_t *first) {
+    IntegerPlanTable *table = tableFor(ctx, first);
+    if (!table) return nullptr;
+    IntegerPlan *plan = &table->entries[planIndex(ctx, first)];
     decodePlan(ctx, plan, first);
     return plan;
 }
@@ -322,7 +341,7 @@ inline size_t planIndex(const uint8_t *first) {
 // when none can be made.
 inline IntegerPlan *planFor(InvocationContext *ctx, const uint8_t *first) {
     if (IntegerPlanTable *table = ctx->p.integerPlans) [[likely]] {
-        IntegerPlan *plan = &table->entries[planIndex(first)];
+        IntegerPlan *plan = &table->entries[planIndex(ctx, first)];
         if (plan->first == first) [[likely]] return plan;
     }
     return newPlan(ctx, first);
@@ -506,4 +525,16 @@ bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonO
 void releaseIntegerPlans(InvocationContext *ctx) {
     if (ctx->p.integerPlans) contextFree(ctx, ctx->p.integerPlans);
     ctx->p.integerPlans = nullptr;
+}
+
+uint8_t rememberedCellTest(InvocationContext *ctx, const uint8_t *cell, uint8_t (*test)(const uint8_t *)) {
+    IntegerPlanTable *table = ctx->p.integerPlans;
+    if (!table && !(table = tableFor(ctx, cell))) return test(cell);
+    const uintptr_t n = cellNumberOf(ctx, cell) % TESTED_CELLS;
+    if (table->testedCells[n] == cell) return table->testAnswers[n];
+    if (!tableFor(ctx, cell)) return test(cell);
+    const uint8_t answer = test(cell);
+    table->testedCells[n] = cell;
+    table->testAnswers[n] = answer;
+    return answer;
 }

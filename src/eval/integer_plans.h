@@ -27,5 +27,11 @@ bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *compariso
 // comparisonOnly one whose last operation is a comparison (0 or 1).
 bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly);
 
+// test(cell), a property of the cells from cell on that depends on nothing
+// else, for a cell of the program's own image remembered in the same table
+// (the image does not change while the program runs); any other cell is
+// tested each time.
+uint8_t rememberedCellTest(InvocationContext *ctx, const uint8_t *cell, uint8_t (*test)(const uint8_t *));
+
 // Free the running program's table (at its end).
 void releaseIntegerPlans(InvocationContext *ctx);
