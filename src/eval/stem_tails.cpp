@@ -336,18 +336,31 @@ inline bool slotsFull(const StemTails *t, uint32_t count) {
 
 inline const char *stemPrefix(const StemTails *t) { return (const char *)(t + 1); }
 
-// The number of a tail that is one whole number, or -1.
-inline int64_t wholeTail(const StemTails *t, const char *key, size_t length) {
-    size_t p = t->prefixLength;
-    if (length <= p || length - p > 9 || key[p - 1] != '.') return -1;
-    if (key[p] == '0' && length - p > 1) return -1;
+// The number of a tail text that is one whole number of at most nine
+// digits without leading zeros, or -1.
+inline int64_t wholeTailText(const char *p, size_t n) {
+    if (n - 1 > 8 || (p[0] == '0' && n > 1)) return -1;
     int64_t v = 0;
-    for (size_t i = p; i < length; i++) {
-        unsigned d = (unsigned)(uint8_t)key[i] - '0';
+    for (size_t i = 0; i < n; i++) {
+        unsigned d = (unsigned)(uint8_t)p[i] - '0';
         if (d > 9) return -1;
         v = v * 10 + d;
     }
     return v;
+}
+
+// The number of a key whose tail is one whole number, or -1.
+inline int64_t wholeTail(const StemTails *t, const char *key, size_t length) {
+    size_t p = t->prefixLength;
+    if (length <= p || key[p - 1] != '.') return -1;
+    return wholeTailText(key + p, length - p);
+}
+
+// A node's tail: its key after the stem's prefix.
+inline const char *nodeTail(const StemTails *t, const TailNode *n) { return tailKey(n) + t->prefixLength; }
+inline size_t nodeTailLength(const StemTails *t, const TailNode *n) { return n->keyLength - t->prefixLength; }
+inline uint64_t nodeHash(const StemTails *t, const TailNode *n) {
+    return hashTailKey(nodeTail(t, n), nodeTailLength(t, n));
 }
 
 inline bool inArray(const StemTails *t, int64_t w) { return w >= 0 && w < (int64_t)t->arraySize; }
@@ -381,19 +394,26 @@ inline void putSlot(StemTails *t, TailNode *n, uint64_t h) {
     t->slotCount++;
 }
 
-TailNode *findInSlots(StemTails *t, const char *key, size_t length) {
+// The node of the compound with the given tail (the key after the prefix).
+TailNode *findInSlots(StemTails *t, const char *tail, size_t length) {
+    size_t keyLength = t->prefixLength + length;
     // The same compound is often named again at once (x.k = x.k + 1).
     TailNode *last = t->last;
-    if (last && last->keyLength == length && equalBytes(tailKey(last), key, length)) return last;
-    uint64_t h = hashTailKey(key, length);
+    if (last && last->keyLength == keyLength && equalBytes(nodeTail(t, last), tail, length)) return last;
+    uint64_t h = hashTailKey(tail, length);
     uint64_t tag = h & t->tagMask;
     for (uint32_t i = (uint32_t)h & t->mask;; i = (i + 1) & t->mask) {
         uint64_t s = t->slots[i];
         if (!s) return nullptr;
         if ((s & t->tagMask) != tag) continue;
         TailNode *n = slotNode(t, s);
-        if (n->keyLength == length && equalBytes(tailKey(n), key, length)) return t->last = n;
+        if (n->keyLength == keyLength && equalBytes(nodeTail(t, n), tail, length)) return t->last = n;
     }
+}
+
+// findInSlots for a whole key of the stem.
+inline TailNode *findKeyInSlots(StemTails *t, const char *key, size_t length) {
+    return findInSlots(t, key + t->prefixLength, length - t->prefixLength);
 }
 
 // Room in the order log for one more compound (error 5 on exhaustion).
@@ -480,7 +500,7 @@ bool rebuildIndex(InvocationContext *ctx, StemTails *t, uint64_t tagMask) {
     t->slotCount = 0;
     t->wholeInSlots = 0;
     each([&](TailNode *n) {
-        putSlot(t, n, hashTailKey(tailKey(n), n->keyLength));
+        putSlot(t, n, nodeHash(t, n));
         int64_t v = wholeTail(t, tailKey(n), n->keyLength);
         if (inArray(t, v)) {
             if (isAbsent(t->values[v])) {
@@ -508,7 +528,7 @@ TailNode *makeNode(InvocationContext *ctx, StemTails *t, const char *key, size_t
         t->current->used = (char *)n;
         raiseError(ctx, 5);
     }
-    putSlot(t, n, hashTailKey(key, length));
+    putSlot(t, n, nodeHash(t, n));
     int64_t w = wholeTail(t, key, length);
     if (inArray(t, w)) setNodeMark(&t->values[w]);
     else if (w >= 0) t->wholeInSlots++;
@@ -608,7 +628,7 @@ void hangPending(InvocationContext *ctx, StemTails *t) {
             if (isNodeMark(t->values[w])) {
                 char key[MAX_DERIVED_NAME + 16];
                 size_t length = arrayKey(t, w, key);
-                n = findInSlots(t, key, length);
+                n = findKeyInSlots(t, key, length);
             } else {
                 n = promote(ctx, t, w);
             }
@@ -668,7 +688,7 @@ StringRef *stemTailValue(InvocationContext *ctx, StemTails **tails, const char *
             bool byName;
             StringRef *e = stemTailValueAt(ctx, t, (uint32_t)w, create, &byName);
             if (e || !create) return e;
-        } else if (TailNode *n = findInSlots(t, key, length)) {
+        } else if (TailNode *n = findKeyInSlots(t, key, length)) {
             return &n->value;
         }
     }
@@ -679,6 +699,34 @@ StringRef *stemTailValue(InvocationContext *ctx, StemTails **tails, const char *
     return n ? &n->value : entry;
 }
 
+StringRef *stemTailValueOf(InvocationContext *ctx, StemTails *t, StringRef tail, bool create) {
+    const char *p = tail.data();
+    size_t n = tail.length();
+    // A value that remembers being a whole number of as many digits as its
+    // text has is written without sign, blanks or leading zeros.
+    const StringBlock *b = tail.block;
+    int64_t w;
+    if (b->numberState == NUMBER_INTEGER && p == b->dataStart && b->numberLength == n && b->numberCount == n &&
+        b->numberMantissa >= 0)
+        w = b->numberMantissa;
+    else
+        w = wholeTailText(p, n);
+    if (inArray(t, w) && !isNodeMark(t->values[w])) {
+        bool byName;
+        StringRef *e = stemTailValueAt(ctx, t, (uint32_t)w, create, &byName);
+        if (e || !create) return e;
+    } else if (TailNode *node = findInSlots(t, p, n)) {
+        return &node->value;
+    }
+    if (!create) return nullptr;
+    char key[MAX_DERIVED_NAME + 16];
+    std::memcpy(key, stemPrefix(t), t->prefixLength);
+    std::memcpy(key + t->prefixLength, p, n);
+    StringRef *entry = nullptr;
+    TailNode *node = makeCompound(ctx, t, key, t->prefixLength + n, false, &entry);
+    return node ? &node->value : entry;
+}
+
 TailNode *stemTailNode(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool *made) {
     *made = false;
     StemTails *t = *tails;
@@ -686,7 +734,7 @@ TailNode *stemTailNode(InvocationContext *ctx, StemTails **tails, const char *ke
         int64_t w = wholeTail(t, key, length);
         if (inArray(t, w) && !isNodeMark(t->values[w])) {
             if (!isAbsent(t->values[w])) return promote(ctx, t, w);
-        } else if (TailNode *n = findInSlots(t, key, length)) {
+        } else if (TailNode *n = findKeyInSlots(t, key, length)) {
             return n;
         }
     }
@@ -744,7 +792,7 @@ void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v, bool
         copy->leftDepth = copy->rightDepth = 0;
         stringShare(v);
         copy->value = v;
-        putSlot(t, copy, hashTailKey(tailKey(copy), copy->keyLength));
+        putSlot(t, copy, nodeHash(t, copy));
         int64_t w = wholeTail(t, tailKey(copy), copy->keyLength);
         if (inArray(t, w)) {
             setNodeMark(&t->values[w]);

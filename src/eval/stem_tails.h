@@ -45,6 +45,10 @@ struct StemTails {
 // exist; with create a missing compound is made without a value (*tails is
 // made on the first creation). Error 5 on exhaustion.
 StringRef *stemTailValue(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool create);
+// The same for the compound whose one tail component is the text of value
+// tail, without making its derived name unless a node is made: tails exists
+// and the derived name fits.
+StringRef *stemTailValueOf(InvocationContext *ctx, StemTails *tails, StringRef tail, bool create);
 // The same for the compound stem.number, a tail that is a whole number
 // known without its text (a cached number of a loop index, say): the array
 // answers when the number lies in its range and the compound has no node;
@@ -68,5 +72,5 @@ bool stemTailsRelease(InvocationContext *ctx, StemTails **tails);
 TailNode *stemTailTree(InvocationContext *ctx, StemTails *tails);
 // The node after n in the walk order (n, then its right subtree, then its left).
 TailNode *tailPreorderNext(TailNode *n);
-// Hash of a tail key (the whole derived name).
+// Hash of a tail (a key after its stem's prefix).
 uint64_t hashTailKey(const char *key, size_t length);

@@ -327,6 +327,24 @@ void buildDerivedName(InvocationContext *ctx, const uint8_t *head, DerivedName *
     }
 }
 
+// The value of v in a compound written stem.v, v a simple variable with a
+// value, when the stem (its entry in *stem) has compounds, the derived name
+// fits and nothing is traced: the compound is then found by that value with
+// no derived name built. Otherwise null start.
+inline StringRef valueTail(InvocationContext *ctx, const uint8_t *cell, VariableEntry **stem) {
+    const uint8_t *s = cell + CELL_BYTES, *c = s + CELL_BYTES;
+    if (cellCodeAt(cell) != TK_COMPOUND || cellValueAt(cell) != 3 || cellCodeAt(s) != TK_STEM ||
+        cellCodeAt(c) != TK_TAIL_VAR)
+        return noValue;
+    const VariableEntry *v = &ctx->p.variableSlots[cellValueAt(c)];
+    VariableEntry *e = &ctx->p.variableSlots[cellValueAt(s)];
+    if (v->setLevel != currentLevel(ctx) || !v->value.start || !e->tails ||
+        e->tails->prefixLength + v->value.length() > (size_t)MAX_DERIVED_NAME || tracingIntermediates(ctx))
+        return noValue;
+    *stem = e;
+    return v->value;
+}
+
 // ---- Level changes of single entries ---------------------------------------------
 
 // Make a stem fresh at the current level (no default, no compounds) unless it
@@ -543,6 +561,21 @@ StringRef fetchVariable(InvocationContext *ctx, bool *hadValue) {
     }
     case TK_COMPOUND:
     case TK_COMPOUND_BYNAME: {
+        VariableEntry *stem = nullptr;
+        StringRef tail = valueTail(ctx, cell, &stem);
+        if (tail.start && stem->setLevel == level) {
+            if (StringRef *n = stemTailValueOf(ctx, stem->tails, tail, false)) {
+                if (n->start) {
+                    ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
+                    *hadValue = true;
+                    return *n;
+                }
+            } else if (stem->value.start) {
+                ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
+                *hadValue = true;
+                return stem->value;
+            }
+        }
         DerivedName d;
         buildDerivedName(ctx, cell, &d);
         ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
@@ -551,7 +584,7 @@ StringRef fetchVariable(InvocationContext *ctx, bool *hadValue) {
             traceIntermediate(ctx, ">C>", t);
             releaseTemp(ctx, t);
         }
-        VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, false);
+        stem = stemEntryOfCell(ctx, cell + CELL_BYTES, false);
         if (stem && stem->setLevel == level) {
             StringRef *n = compoundValue(ctx, stem, d.text, d.length, false);
             if (n) {
@@ -600,9 +633,19 @@ void assignVariable(InvocationContext *ctx, StringRef value) {
     }
     case TK_COMPOUND:
     case TK_COMPOUND_BYNAME: {
+        VariableEntry *stem = nullptr;
+        StringRef tail = valueTail(ctx, cell, &stem);
+        if (tail.start) {
+            makeStemFresh(ctx, stem);
+            if (stem->tails) {  // not made fresh at a new level
+                storeValue(ctx, stemTailValueOf(ctx, stem->tails, tail, true), value);
+                ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
+                return;
+            }
+        }
         DerivedName d;
         buildDerivedName(ctx, cell, &d);
-        VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, true);
+        stem = stemEntryOfCell(ctx, cell + CELL_BYTES, true);
         assignCompound(ctx, stem, d, value);
         ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
         return;
