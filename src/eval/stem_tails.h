@@ -70,6 +70,8 @@ void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v, bool
 bool stemTailsRelease(InvocationContext *ctx, StemTails **tails);
 // Root of the tail tree with every compound hung, or null when there is none.
 TailNode *stemTailTree(InvocationContext *ctx, StemTails *tails);
+// The derived name of node n of tails (a new string; error 5 on exhaustion).
+StringRef stemTailName(InvocationContext *ctx, const StemTails *tails, const TailNode *n);
 // The node after n in the walk order (n, then its right subtree, then its left).
 TailNode *tailPreorderNext(TailNode *n);
 // Hash of a tail (a key after its stem's prefix).

@@ -1180,7 +1180,7 @@ bool nextVariable(InvocationContext *ctx, StringRef *name, StringRef *value) {
             while (n && !n->value.start) n = tailPreorderNext(n);
             if (n) {
                 ctx->poolWalkNode = n;
-                *name = stringFromBytes(ctx, tailKey(n), n->keyLength);
+                *name = stemTailName(ctx, e->tails, n);
                 *value = n->value;
                 return true;
             }
