@@ -400,9 +400,8 @@ TailNode *findInSlots(StemTails *t, const char *tail, size_t length) {
 }
 
 
-// Room in the order log for one more compound (error 5 on exhaustion).
-void reserveOrder(InvocationContext *ctx, StemTails *t, uint32_t more) {
-    if (t->orderCount + (uint64_t)more <= t->orderCapacity) return;
+// Room in the order log for more compounds (error 5 on exhaustion).
+[[gnu::noinline]] void growOrder(InvocationContext *ctx, StemTails *t, uint32_t more) {
     uint64_t capacity = t->orderCapacity ? t->orderCapacity : 16;
     while (capacity < t->orderCount + (uint64_t)more) capacity *= 2;
     uint64_t *order = allocZeroed<uint64_t>(ctx, capacity);
@@ -411,6 +410,10 @@ void reserveOrder(InvocationContext *ctx, StemTails *t, uint32_t more) {
     if (t->order) contextFree(ctx, t->order);
     t->order = order;
     t->orderCapacity = (uint32_t)capacity;
+}
+
+inline void reserveOrder(InvocationContext *ctx, StemTails *t, uint32_t more) {
+    if (t->orderCount + (uint64_t)more > t->orderCapacity) growOrder(ctx, t, more);
 }
 
 // Grow the array to size entries; false (nothing changed) when it cannot be had.
@@ -687,6 +690,26 @@ StringRef *stemTailValue(InvocationContext *ctx, StemTails **tails, const char *
     return node ? &node->value : entry;
 }
 
+namespace {
+
+// stemTailValueOf past an array entry with a value; w is the tail's number or -1.
+[[gnu::noinline]] StringRef *valueOfTail(InvocationContext *ctx, StemTails *t, const char *p, size_t n, int64_t w,
+                                         bool create) {
+    if (inArray(t, w) && !isNodeMark(t->values[w])) {
+        bool byName;
+        StringRef *e = stemTailValueAt(ctx, t, (uint32_t)w, create, &byName);
+        if (e || !create) return e;
+    } else if (TailNode *node = findInSlots(t, p, n)) {
+        return &node->value;
+    }
+    if (!create) return nullptr;
+    StringRef *entry = nullptr;
+    TailNode *node = makeCompound(ctx, t, p, n, false, &entry);
+    return node ? &node->value : entry;
+}
+
+}  // namespace
+
 StringRef *stemTailValueOf(InvocationContext *ctx, StemTails *t, StringRef tail, bool create) {
     const char *p = tail.data();
     size_t n = tail.length();
@@ -699,17 +722,10 @@ StringRef *stemTailValueOf(InvocationContext *ctx, StemTails *t, StringRef tail,
         w = b->numberMantissa;
     else
         w = wholeTailText(p, n);
-    if (inArray(t, w) && !isNodeMark(t->values[w])) {
-        bool byName;
-        StringRef *e = stemTailValueAt(ctx, t, (uint32_t)w, create, &byName);
-        if (e || !create) return e;
-    } else if (TailNode *node = findInSlots(t, p, n)) {
-        return &node->value;
-    }
-    if (!create) return nullptr;
-    StringRef *entry = nullptr;
-    TailNode *node = makeCompound(ctx, t, p, n, false, &entry);
-    return node ? &node->value : entry;
+    // An entry of the array with a value (neither absent, nor without a
+    // value, nor the mark of a node) has a start.
+    if (inArray(t, w) && t->values[w].start) return &t->values[w];
+    return valueOfTail(ctx, t, p, n, w, create);
 }
 
 TailNode *stemTailNode(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool *made) {
