@@ -336,19 +336,6 @@ inline bool slotsFull(const StemTails *t, uint32_t count) {
 
 inline const char *stemPrefix(const StemTails *t) { return (const char *)(t + 1); }
 
-// The number of a tail text that is one whole number of at most nine
-// digits without leading zeros, or -1.
-inline int64_t wholeTailText(const char *p, size_t n) {
-    if (n - 1 > 8 || (p[0] == '0' && n > 1)) return -1;
-    int64_t v = 0;
-    for (size_t i = 0; i < n; i++) {
-        unsigned d = (unsigned)(uint8_t)p[i] - '0';
-        if (d > 9) return -1;
-        v = v * 10 + d;
-    }
-    return v;
-}
-
 // The number of a node whose tail is one whole number, or -1.
 inline int64_t wholeTailOf(const TailNode *n) { return wholeTailText(tailKey(n), n->keyLength); }
 inline uint64_t nodeHash(const TailNode *n) { return hashTailKey(tailKey(n), n->keyLength); }
@@ -690,11 +677,9 @@ StringRef *stemTailValue(InvocationContext *ctx, StemTails **tails, const char *
     return node ? &node->value : entry;
 }
 
-namespace {
-
-// stemTailValueOf past an array entry with a value; w is the tail's number or -1.
-[[gnu::noinline]] StringRef *valueOfTail(InvocationContext *ctx, StemTails *t, const char *p, size_t n, int64_t w,
-                                         bool create) {
+StringRef *stemTailValueOfTail(InvocationContext *ctx, StemTails *t, StringRef tail, int64_t w, bool create) {
+    const char *p = tail.data();
+    size_t n = tail.length();
     if (inArray(t, w) && !isNodeMark(t->values[w])) {
         bool byName;
         StringRef *e = stemTailValueAt(ctx, t, (uint32_t)w, create, &byName);
@@ -706,26 +691,6 @@ namespace {
     StringRef *entry = nullptr;
     TailNode *node = makeCompound(ctx, t, p, n, false, &entry);
     return node ? &node->value : entry;
-}
-
-}  // namespace
-
-StringRef *stemTailValueOf(InvocationContext *ctx, StemTails *t, StringRef tail, bool create) {
-    const char *p = tail.data();
-    size_t n = tail.length();
-    // A value that remembers being a whole number of as many digits as its
-    // text has is written without sign, blanks or leading zeros.
-    const StringBlock *b = tail.block;
-    int64_t w;
-    if (b->numberState == NUMBER_INTEGER && p == b->dataStart && b->numberLength == n && b->numberCount == n &&
-        b->numberMantissa >= 0)
-        w = b->numberMantissa;
-    else
-        w = wholeTailText(p, n);
-    // An entry of the array with a value (neither absent, nor without a
-    // value, nor the mark of a node) has a start.
-    if (inArray(t, w) && t->values[w].start) return &t->values[w];
-    return valueOfTail(ctx, t, p, n, w, create);
 }
 
 TailNode *stemTailNode(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool *made) {
