@@ -648,6 +648,10 @@ StringRef *stemTailValueAt(InvocationContext *ctx, StemTails *tails, uint32_t nu
     StringRef *e = &tails->values[number];
     if (!isAbsent(*e)) return e;
     if (!create) return nullptr;
+    return stemMakeArrayEntry(ctx, tails, e, number);
+}
+
+StringRef *stemMakeArrayEntry(InvocationContext *ctx, StemTails *tails, StringRef *e, uint32_t number) {
     reserveOrder(ctx, tails, 1);
     *e = noValue;
     tails->arrayCount++;

@@ -70,16 +70,23 @@ inline int64_t wholeTailValue(StringRef tail) {
     return wholeTailText(tail.start, n);
 }
 
-// stemTailValueOf past an array entry with a value; w = wholeTailValue(tail).
+// stemTailValueOf past the array; w = wholeTailValue(tail).
 StringRef *stemTailValueOfTail(InvocationContext *ctx, StemTails *tails, StringRef tail, int64_t w, bool create);
+// Make the absent array entry e (of number w) a compound without a value.
+StringRef *stemMakeArrayEntry(InvocationContext *ctx, StemTails *tails, StringRef *e, uint32_t w);
 
 // The same as stemTailValue for the compound whose one tail component is
 // the text of value tail, without making its derived name unless a node is
 // made: tails exists and the derived name fits. An array entry with a value
 // (neither absent, nor without a value, nor the mark of a node) has a start.
+// An absent entry is all zero; the mark of a node has a block.
 inline StringRef *stemTailValueOf(InvocationContext *ctx, StemTails *tails, StringRef tail, bool create) {
     int64_t w = wholeTailValue(tail);
-    if ((uint64_t)w < tails->arraySize && tails->values[w].start) return &tails->values[w];
+    if ((uint64_t)w < tails->arraySize) {
+        StringRef *e = &tails->values[w];
+        if (e->start) return e;
+        if (!e->block) return create ? stemMakeArrayEntry(ctx, tails, e, (uint32_t)w) : nullptr;
+    }
     return stemTailValueOfTail(ctx, tails, tail, w, create);
 }
 // The same for the compound stem.number, a tail that is a whole number

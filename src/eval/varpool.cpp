@@ -327,15 +327,13 @@ void buildDerivedName(InvocationContext *ctx, const uint8_t *head, DerivedName *
     }
 }
 
-// The value of v in a compound written stem.v, v a simple variable with a
-// value, when the stem (its entry in *stem) has compounds, the derived name
-// fits and nothing is traced: the compound is then found by that value with
-// no derived name built. Otherwise null start.
+// The value of v in a compound written stem.v (cell a TK_COMPOUND), v a
+// simple variable with a value, when the stem (its entry in *stem) has
+// compounds, the derived name fits and nothing is traced: the compound is
+// then found by that value with no derived name built. Otherwise null start.
 inline StringRef valueTail(InvocationContext *ctx, const uint8_t *cell, VariableEntry **stem) {
     const uint8_t *s = cell + CELL_BYTES, *c = s + CELL_BYTES;
-    if (cellCodeAt(cell) != TK_COMPOUND || cellValueAt(cell) != 3 || cellCodeAt(s) != TK_STEM ||
-        cellCodeAt(c) != TK_TAIL_VAR)
-        return noValue;
+    if (cellValueAt(cell) != 3 || cellCodeAt(s) != TK_STEM || cellCodeAt(c) != TK_TAIL_VAR) return noValue;
     const VariableEntry *v = &ctx->p.variableSlots[cellValueAt(c)];
     VariableEntry *e = &ctx->p.variableSlots[cellValueAt(s)];
     if (v->setLevel != currentLevel(ctx) || !v->value.start || !e->tails ||
@@ -559,8 +557,7 @@ StringRef fetchVariable(InvocationContext *ctx, bool *hadValue) {
         if (e && e->setLevel == level && e->value.start) return valueResult(ctx, e->value, hadValue);
         return noValueResult(ctx, upperCopy(ctx, name, len), hadValue);
     }
-    case TK_COMPOUND:
-    case TK_COMPOUND_BYNAME: {
+    case TK_COMPOUND: {
         VariableEntry *stem = nullptr;
         StringRef tail = valueTail(ctx, cell, &stem);
         if (tail.start && stem->setLevel == level) {
@@ -576,6 +573,9 @@ StringRef fetchVariable(InvocationContext *ctx, bool *hadValue) {
                 return stem->value;
             }
         }
+        [[fallthrough]];
+    }
+    case TK_COMPOUND_BYNAME: {
         DerivedName d;
         buildDerivedName(ctx, cell, &d);
         ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
@@ -584,7 +584,7 @@ StringRef fetchVariable(InvocationContext *ctx, bool *hadValue) {
             traceIntermediate(ctx, ">C>", t);
             releaseTemp(ctx, t);
         }
-        stem = stemEntryOfCell(ctx, cell + CELL_BYTES, false);
+        VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, false);
         if (stem && stem->setLevel == level) {
             StringRef *n = compoundValue(ctx, stem, d.text, d.length, false);
             if (n) {
@@ -631,21 +631,23 @@ void assignVariable(InvocationContext *ctx, StringRef value) {
         }
         return;
     }
-    case TK_COMPOUND:
-    case TK_COMPOUND_BYNAME: {
+    case TK_COMPOUND: {
         VariableEntry *stem = nullptr;
         StringRef tail = valueTail(ctx, cell, &stem);
         if (tail.start) {
-            makeStemFresh(ctx, stem);
+            if (stem->setLevel != currentLevel(ctx)) makeStemFresh(ctx, stem);
             if (stem->tails) {  // not made fresh at a new level
                 storeValue(ctx, stemTailValueOf(ctx, stem->tails, tail, true), value);
                 ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
                 return;
             }
         }
+        [[fallthrough]];
+    }
+    case TK_COMPOUND_BYNAME: {
         DerivedName d;
         buildDerivedName(ctx, cell, &d);
-        stem = stemEntryOfCell(ctx, cell + CELL_BYTES, true);
+        VariableEntry *stem = stemEntryOfCell(ctx, cell + CELL_BYTES, true);
         assignCompound(ctx, stem, d, value);
         ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
         return;
