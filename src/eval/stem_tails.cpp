@@ -336,33 +336,22 @@ inline bool slotsFull(const StemTails *t, uint32_t count) {
 
 inline const char *stemPrefix(const StemTails *t) { return (const char *)(t + 1); }
 
-// The number of a tail that is one whole number, or -1.
-inline int64_t wholeTail(const StemTails *t, const char *key, size_t length) {
-    size_t p = t->prefixLength;
-    if (length <= p || length - p > 9 || key[p - 1] != '.') return -1;
-    if (key[p] == '0' && length - p > 1) return -1;
-    int64_t v = 0;
-    for (size_t i = p; i < length; i++) {
-        unsigned d = (unsigned)(uint8_t)key[i] - '0';
-        if (d > 9) return -1;
-        v = v * 10 + d;
-    }
-    return v;
-}
+// The number of a node whose tail is one whole number, or -1.
+inline int64_t wholeTailOf(const TailNode *n) { return wholeTailText(tailKey(n), n->keyLength); }
+inline uint64_t nodeHash(const TailNode *n) { return hashTailKey(tailKey(n), n->keyLength); }
 
 inline bool inArray(const StemTails *t, int64_t w) { return w >= 0 && w < (int64_t)t->arraySize; }
 
-// The key of array entry w; returns its length.
-size_t arrayKey(const StemTails *t, int64_t w, char *key) {
-    std::memcpy(key, stemPrefix(t), t->prefixLength);
+// The tail of array entry w (its digits); returns its length.
+size_t arrayTail(int64_t w, char *tail) {
     char digits[12];
     int n = 0;
     do {
         digits[n++] = (char)('0' + w % 10);
         w /= 10;
     } while (w);
-    size_t length = t->prefixLength;
-    while (n) key[length++] = digits[--n];
+    size_t length = 0;
+    while (n) tail[length++] = digits[--n];
     return length;
 }
 
@@ -381,24 +370,25 @@ inline void putSlot(StemTails *t, TailNode *n, uint64_t h) {
     t->slotCount++;
 }
 
-TailNode *findInSlots(StemTails *t, const char *key, size_t length) {
+// The node of the compound with the given tail (the key after the prefix).
+TailNode *findInSlots(StemTails *t, const char *tail, size_t length) {
     // The same compound is often named again at once (x.k = x.k + 1).
     TailNode *last = t->last;
-    if (last && last->keyLength == length && equalBytes(tailKey(last), key, length)) return last;
-    uint64_t h = hashTailKey(key, length);
+    if (last && last->keyLength == length && equalBytes(tailKey(last), tail, length)) return last;
+    uint64_t h = hashTailKey(tail, length);
     uint64_t tag = h & t->tagMask;
     for (uint32_t i = (uint32_t)h & t->mask;; i = (i + 1) & t->mask) {
         uint64_t s = t->slots[i];
         if (!s) return nullptr;
         if ((s & t->tagMask) != tag) continue;
         TailNode *n = slotNode(t, s);
-        if (n->keyLength == length && equalBytes(tailKey(n), key, length)) return t->last = n;
+        if (n->keyLength == length && equalBytes(tailKey(n), tail, length)) return t->last = n;
     }
 }
 
-// Room in the order log for one more compound (error 5 on exhaustion).
-void reserveOrder(InvocationContext *ctx, StemTails *t, uint32_t more) {
-    if (t->orderCount + (uint64_t)more <= t->orderCapacity) return;
+
+// Room in the order log for more compounds (error 5 on exhaustion).
+[[gnu::noinline]] void growOrder(InvocationContext *ctx, StemTails *t, uint32_t more) {
     uint64_t capacity = t->orderCapacity ? t->orderCapacity : 16;
     while (capacity < t->orderCount + (uint64_t)more) capacity *= 2;
     uint64_t *order = allocZeroed<uint64_t>(ctx, capacity);
@@ -407,6 +397,10 @@ void reserveOrder(InvocationContext *ctx, StemTails *t, uint32_t more) {
     if (t->order) contextFree(ctx, t->order);
     t->order = order;
     t->orderCapacity = (uint32_t)capacity;
+}
+
+inline void reserveOrder(InvocationContext *ctx, StemTails *t, uint32_t more) {
+    if (t->orderCount + (uint64_t)more > t->orderCapacity) growOrder(ctx, t, more);
 }
 
 // Grow the array to size entries; false (nothing changed) when it cannot be had.
@@ -424,7 +418,7 @@ bool growArray(InvocationContext *ctx, StemTails *t, uint64_t size) {
         for (uint32_t i = 0; i <= t->mask; i++) {
             if (!t->slots[i]) continue;
             TailNode *n = slotNode(t, t->slots[i]);
-            int64_t v = wholeTail(t, tailKey(n), n->keyLength);
+            int64_t v = wholeTailOf(n);
             if (inArray(t, v) && isAbsent(t->values[v])) {
                 setNodeMark(&t->values[v]);
                 t->arrayCount++;
@@ -456,7 +450,7 @@ bool rebuildIndex(InvocationContext *ctx, StemTails *t, uint64_t tagMask) {
     // Whole-number tails of the slots above the array, by bit length.
     uint32_t byBits[MAX_ARRAY_BITS + 1] = {};
     each([&](TailNode *n) {
-        int64_t v = wholeTail(t, tailKey(n), n->keyLength);
+        int64_t v = wholeTailOf(n);
         if (v >= (int64_t)t->arraySize) byBits[v ? 64 - __builtin_clzll((uint64_t)v) : 0]++;
     });
     uint64_t arraySize = t->arraySize;
@@ -480,8 +474,8 @@ bool rebuildIndex(InvocationContext *ctx, StemTails *t, uint64_t tagMask) {
     t->slotCount = 0;
     t->wholeInSlots = 0;
     each([&](TailNode *n) {
-        putSlot(t, n, hashTailKey(tailKey(n), n->keyLength));
-        int64_t v = wholeTail(t, tailKey(n), n->keyLength);
+        putSlot(t, n, nodeHash(n));
+        int64_t v = wholeTailOf(n);
         if (inArray(t, v)) {
             if (isAbsent(t->values[v])) {
                 setNodeMark(&t->values[v]);
@@ -497,19 +491,19 @@ bool rebuildIndex(InvocationContext *ctx, StemTails *t, uint64_t tagMask) {
 
 // Make a node for key, entered in the slots (and marked in the array when
 // its tail is a whole number of the array's range); not yet in the order log.
-TailNode *makeNode(InvocationContext *ctx, StemTails *t, const char *key, size_t length) {
+TailNode *makeNode(InvocationContext *ctx, StemTails *t, const char *tail, size_t length) {
     // Rebuild before the node is made; slots that cannot be rebuilt take
     // the node while one is free.
     if (slotsFull(t, t->slotCount + 1) && !rebuildIndex(ctx, t, t->tagMask) && t->slotCount + 1 > t->mask)
         raiseError(ctx, 5);
-    TailNode *n = newTailNode(ctx, t, key, length);
+    TailNode *n = newTailNode(ctx, t, tail, length);
     if (((uintptr_t)n & t->tagMask) && !rebuildIndex(ctx, t, 0)) {
         // Without room for untagged slots the node is given back.
         t->current->used = (char *)n;
         raiseError(ctx, 5);
     }
-    putSlot(t, n, hashTailKey(key, length));
-    int64_t w = wholeTail(t, key, length);
+    putSlot(t, n, nodeHash(n));
+    int64_t w = wholeTailText(tail, length);
     if (inArray(t, w)) setNodeMark(&t->values[w]);
     else if (w >= 0) t->wholeInSlots++;
     t->last = n;
@@ -519,10 +513,10 @@ TailNode *makeNode(InvocationContext *ctx, StemTails *t, const char *key, size_t
 // Give array entry w (a compound without a node) a node; its value moves
 // into the node.
 TailNode *promote(InvocationContext *ctx, StemTails *t, int64_t w) {
-    char key[MAX_DERIVED_NAME + 16];
-    size_t length = arrayKey(t, w, key);
+    char tail[16];
+    size_t length = arrayTail(w, tail);
     StringRef value = t->values[w];
-    TailNode *n = makeNode(ctx, t, key, length);
+    TailNode *n = makeNode(ctx, t, tail, length);
     n->value = value;  // the share moves with the value
     return n;
 }
@@ -530,10 +524,10 @@ TailNode *promote(InvocationContext *ctx, StemTails *t, int64_t w) {
 // Make the missing compound key: an entry of the array (grown first when
 // enough whole numbers lie below the next power of two) unless a node is
 // needed, else a node. Returns the node, or null with *entry set.
-TailNode *makeCompound(InvocationContext *ctx, StemTails *t, const char *key, size_t length, bool needNode,
+TailNode *makeCompound(InvocationContext *ctx, StemTails *t, const char *tail, size_t length, bool needNode,
                        StringRef **entry) {
     reserveOrder(ctx, t, 1);
-    int64_t w = wholeTail(t, key, length);
+    int64_t w = wholeTailText(tail, length);
     if (w >= (int64_t)t->arraySize && w < ((int64_t)1 << MAX_ARRAY_BITS)) {
         uint64_t size = 1;
         while ((int64_t)size <= w) size *= 2;
@@ -548,7 +542,7 @@ TailNode *makeCompound(InvocationContext *ctx, StemTails *t, const char *key, si
         *entry = e;
         return nullptr;
     }
-    TailNode *n = makeNode(ctx, t, key, length);
+    TailNode *n = makeNode(ctx, t, tail, length);
     if (inArray(t, w)) t->arrayCount++;
     t->count++;
     t->order[t->orderCount++] = (uint64_t)(uintptr_t)n;
@@ -556,8 +550,10 @@ TailNode *makeCompound(InvocationContext *ctx, StemTails *t, const char *key, si
 }
 
 StemTails *newStemTails(InvocationContext *ctx, const char *key, size_t length) {
+    // Nodes hold the tail that follows the prefix (a key without a period
+    // would be held whole).
     const char *period = (const char *)std::memchr(key, '.', length);
-    size_t prefix = period ? (size_t)(period - key + 1) : length + 1;
+    size_t prefix = period ? (size_t)(period - key + 1) : 0;
     StemTails *t = (StemTails *)contextAlloc(ctx, sizeof(StemTails) + prefix);
     if (!t) raiseError(ctx, 5);
     std::memset(t, 0, sizeof(StemTails));
@@ -569,7 +565,7 @@ StemTails *newStemTails(InvocationContext *ctx, const char *key, size_t length) 
     t->mask = FIRST_SLOTS - 1;
     t->tagMask = TAG_BITS;
     t->prefixLength = (uint32_t)prefix;
-    std::memcpy((char *)stemPrefix(t), key, period ? prefix : length);
+    std::memcpy((char *)stemPrefix(t), key, prefix);
     return t;
 }
 
@@ -606,9 +602,9 @@ void hangPending(InvocationContext *ctx, StemTails *t) {
         if (item & 1) {
             int64_t w = (int64_t)(item >> 1);
             if (isNodeMark(t->values[w])) {
-                char key[MAX_DERIVED_NAME + 16];
-                size_t length = arrayKey(t, w, key);
-                n = findInSlots(t, key, length);
+                char tail[16];
+                size_t length = arrayTail(w, tail);
+                n = findInSlots(t, tail, length);
             } else {
                 n = promote(ctx, t, w);
             }
@@ -652,6 +648,10 @@ StringRef *stemTailValueAt(InvocationContext *ctx, StemTails *tails, uint32_t nu
     StringRef *e = &tails->values[number];
     if (!isAbsent(*e)) return e;
     if (!create) return nullptr;
+    return stemMakeArrayEntry(ctx, tails, e, number);
+}
+
+StringRef *stemMakeArrayEntry(InvocationContext *ctx, StemTails *tails, StringRef *e, uint32_t number) {
     reserveOrder(ctx, tails, 1);
     *e = noValue;
     tails->arrayCount++;
@@ -663,37 +663,57 @@ StringRef *stemTailValueAt(InvocationContext *ctx, StemTails *tails, uint32_t nu
 StringRef *stemTailValue(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool create) {
     StemTails *t = *tails;
     if (t) {
-        int64_t w = wholeTail(t, key, length);
+        const char *tail = key + t->prefixLength;
+        size_t n = length - t->prefixLength;
+        int64_t w = wholeTailText(tail, n);
         if (inArray(t, w) && !isNodeMark(t->values[w])) {
             bool byName;
             StringRef *e = stemTailValueAt(ctx, t, (uint32_t)w, create, &byName);
             if (e || !create) return e;
-        } else if (TailNode *n = findInSlots(t, key, length)) {
-            return &n->value;
+        } else if (TailNode *node = findInSlots(t, tail, n)) {
+            return &node->value;
         }
     }
     if (!create) return nullptr;
     if (!t) t = *tails = newStemTails(ctx, key, length);
     StringRef *entry = nullptr;
-    TailNode *n = makeCompound(ctx, t, key, length, false, &entry);
-    return n ? &n->value : entry;
+    TailNode *node = makeCompound(ctx, t, key + t->prefixLength, length - t->prefixLength, false, &entry);
+    return node ? &node->value : entry;
+}
+
+StringRef *stemTailValueOfTail(InvocationContext *ctx, StemTails *t, StringRef tail, int64_t w, bool create) {
+    const char *p = tail.data();
+    size_t n = tail.length();
+    if (inArray(t, w) && !isNodeMark(t->values[w])) {
+        bool byName;
+        StringRef *e = stemTailValueAt(ctx, t, (uint32_t)w, create, &byName);
+        if (e || !create) return e;
+    } else if (TailNode *node = findInSlots(t, p, n)) {
+        return &node->value;
+    }
+    if (!create) return nullptr;
+    StringRef *entry = nullptr;
+    TailNode *node = makeCompound(ctx, t, p, n, false, &entry);
+    return node ? &node->value : entry;
 }
 
 TailNode *stemTailNode(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool *made) {
     *made = false;
     StemTails *t = *tails;
     if (t) {
-        int64_t w = wholeTail(t, key, length);
+        const char *tail = key + t->prefixLength;
+        size_t n = length - t->prefixLength;
+        int64_t w = wholeTailText(tail, n);
         if (inArray(t, w) && !isNodeMark(t->values[w])) {
             if (!isAbsent(t->values[w])) return promote(ctx, t, w);
-        } else if (TailNode *n = findInSlots(t, key, length)) {
-            return n;
+        } else if (TailNode *node = findInSlots(t, tail, n)) {
+            return node;
         }
     }
     if (!t) t = *tails = newStemTails(ctx, key, length);
     *made = true;
     StringRef *entry;
-    return makeCompound(ctx, t, key, length, true, &entry);
+    return makeCompound(ctx, t, key + t->prefixLength, length - t->prefixLength, true, &entry);
 }
 
 void stemTailSetCaller(StemTails *tails, TailNode *node, TailNode *callerNode) {
@@ -744,8 +764,8 @@ void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v, bool
         copy->leftDepth = copy->rightDepth = 0;
         stringShare(v);
         copy->value = v;
-        putSlot(t, copy, hashTailKey(tailKey(copy), copy->keyLength));
-        int64_t w = wholeTail(t, tailKey(copy), copy->keyLength);
+        putSlot(t, copy, nodeHash(copy));
+        int64_t w = wholeTailOf(copy);
         if (inArray(t, w)) {
             setNodeMark(&t->values[w]);
             t->arrayCount++;
@@ -783,6 +803,13 @@ TailNode *stemTailTree(InvocationContext *ctx, StemTails *tails) {
     if (!tails) return nullptr;
     hangPending(ctx, tails);
     return tails->root;
+}
+
+StringRef stemTailName(InvocationContext *ctx, const StemTails *tails, const TailNode *n) {
+    char name[MAX_DERIVED_NAME + 16];
+    std::memcpy(name, stemPrefix(tails), tails->prefixLength);
+    std::memcpy(name + tails->prefixLength, tailKey(n), n->keyLength);
+    return stringFromBytes(ctx, name, tails->prefixLength + n->keyLength);
 }
 
 TailNode *tailPreorderNext(TailNode *n) {

@@ -45,6 +45,50 @@ struct StemTails {
 // exist; with create a missing compound is made without a value (*tails is
 // made on the first creation). Error 5 on exhaustion.
 StringRef *stemTailValue(InvocationContext *ctx, StemTails **tails, const char *key, size_t length, bool create);
+// The number of a tail text that is one whole number of at most nine
+// digits without leading zeros, or -1.
+inline int64_t wholeTailText(const char *p, size_t n) {
+    if (n - 1 > 8 || (p[0] == '0' && n > 1)) return -1;
+    int64_t v = 0;
+    for (size_t i = 0; i < n; i++) {
+        unsigned d = (unsigned)(uint8_t)p[i] - '0';
+        if (d > 9) return -1;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+// The number of tail, a value, as wholeTailText gives it. A value that
+// remembers being a whole number of as many digits as its text has is
+// written without sign, blanks or leading zeros, so the record serves.
+inline int64_t wholeTailValue(StringRef tail) {
+    const StringBlock *b = tail.block;
+    size_t n = tail.length();
+    if (b->numberState == NUMBER_INTEGER && tail.start == b->dataStart && b->numberLength == n &&
+        b->numberCount == n && b->numberMantissa >= 0)
+        return b->numberMantissa;
+    return wholeTailText(tail.start, n);
+}
+
+// stemTailValueOf past the array; w = wholeTailValue(tail).
+StringRef *stemTailValueOfTail(InvocationContext *ctx, StemTails *tails, StringRef tail, int64_t w, bool create);
+// Make the absent array entry e (of number w) a compound without a value.
+StringRef *stemMakeArrayEntry(InvocationContext *ctx, StemTails *tails, StringRef *e, uint32_t w);
+
+// The same as stemTailValue for the compound whose one tail component is
+// the text of value tail, without making its derived name unless a node is
+// made: tails exists and the derived name fits. An array entry with a value
+// (neither absent, nor without a value, nor the mark of a node) has a start.
+// An absent entry is all zero; the mark of a node has a block.
+inline StringRef *stemTailValueOf(InvocationContext *ctx, StemTails *tails, StringRef tail, bool create) {
+    int64_t w = wholeTailValue(tail);
+    if ((uint64_t)w < tails->arraySize) {
+        StringRef *e = &tails->values[w];
+        if (e->start) return e;
+        if (!e->block) return create ? stemMakeArrayEntry(ctx, tails, e, (uint32_t)w) : nullptr;
+    }
+    return stemTailValueOfTail(ctx, tails, tail, w, create);
+}
 // The same for the compound stem.number, a tail that is a whole number
 // known without its text (a cached number of a loop index, say): the array
 // answers when the number lies in its range and the compound has no node;
@@ -66,7 +110,9 @@ void stemTailsReset(InvocationContext *ctx, StemTails **tails, StringRef v, bool
 bool stemTailsRelease(InvocationContext *ctx, StemTails **tails);
 // Root of the tail tree with every compound hung, or null when there is none.
 TailNode *stemTailTree(InvocationContext *ctx, StemTails *tails);
+// The derived name of node n of tails (a new string; error 5 on exhaustion).
+StringRef stemTailName(InvocationContext *ctx, const StemTails *tails, const TailNode *n);
 // The node after n in the walk order (n, then its right subtree, then its left).
 TailNode *tailPreorderNext(TailNode *n);
-// Hash of a tail key (the whole derived name).
+// Hash of a tail (a key after its stem's prefix).
 uint64_t hashTailKey(const char *key, size_t length);

@@ -332,6 +332,22 @@ void buildDerivedName(InvocationContext *ctx, const uint8_t *head, DerivedName *
     }
 }
 
+// The value of v in a compound written stem.v (cell a TK_COMPOUND), v a
+// simple variable with a value, when the stem (its entry in *stem) has
+// compounds, the derived name fits and nothing is traced: the compound is
+// then found by that value with no derived name built. Otherwise null start.
+inline StringRef valueTail(InvocationContext *ctx, const uint8_t *cell, VariableEntry **stem) {
+    const uint8_t *s = cell + CELL_BYTES, *c = s + CELL_BYTES;
+    if (cellValueAt(cell) != 3 || cellCodeAt(s) != TK_STEM || cellCodeAt(c) != TK_TAIL_VAR) return noValue;
+    const VariableEntry *v = &ctx->p.variableSlots[cellValueAt(c)];
+    VariableEntry *e = &ctx->p.variableSlots[cellValueAt(s)];
+    if (v->setLevel != currentLevel(ctx) || !v->value.start || !e->tails ||
+        e->tails->prefixLength + v->value.length() > (size_t)MAX_DERIVED_NAME || tracingIntermediates(ctx))
+        return noValue;
+    *stem = e;
+    return v->value;
+}
+
 // ---- Level changes of single entries ---------------------------------------------
 
 // Make a stem fresh at the current level (no default, no compounds) unless it
@@ -546,7 +562,24 @@ StringRef fetchVariable(InvocationContext *ctx, bool *hadValue) {
         if (e && e->setLevel == level && e->value.start) return valueResult(ctx, e->value, hadValue);
         return noValueResult(ctx, upperCopy(ctx, name, len), hadValue);
     }
-    case TK_COMPOUND:
+    case TK_COMPOUND: {
+        VariableEntry *stem = nullptr;
+        StringRef tail = valueTail(ctx, cell, &stem);
+        if (tail.start && stem->setLevel == level) {
+            if (StringRef *n = stemTailValueOf(ctx, stem->tails, tail, false)) {
+                if (n->start) {
+                    ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
+                    *hadValue = true;
+                    return *n;
+                }
+            } else if (stem->value.start) {
+                ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
+                *hadValue = true;
+                return stem->value;
+            }
+        }
+        [[fallthrough]];
+    }
     case TK_COMPOUND_BYNAME: {
         DerivedName d;
         buildDerivedName(ctx, cell, &d);
@@ -603,7 +636,19 @@ void assignVariable(InvocationContext *ctx, StringRef value) {
         }
         return;
     }
-    case TK_COMPOUND:
+    case TK_COMPOUND: {
+        VariableEntry *stem = nullptr;
+        StringRef tail = valueTail(ctx, cell, &stem);
+        if (tail.start) {
+            if (stem->setLevel != currentLevel(ctx)) makeStemFresh(ctx, stem);
+            if (stem->tails) {  // not made fresh at a new level
+                storeValue(ctx, stemTailValueOf(ctx, stem->tails, tail, true), value);
+                ctx->r.currentCell = cell + CELL_BYTES * (size_t)v;
+                return;
+            }
+        }
+        [[fallthrough]];
+    }
     case TK_COMPOUND_BYNAME: {
         DerivedName d;
         buildDerivedName(ctx, cell, &d);
@@ -1147,7 +1192,7 @@ bool nextVariable(InvocationContext *ctx, StringRef *name, StringRef *value) {
             while (n && !n->value.start) n = tailPreorderNext(n);
             if (n) {
                 ctx->poolWalkNode = n;
-                *name = stringFromBytes(ctx, tailKey(n), n->keyLength);
+                *name = stemTailName(ctx, e->tails, n);
                 *value = n->value;
                 return true;
             }

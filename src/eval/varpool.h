@@ -64,7 +64,8 @@ struct TailNode {
     TailNode *callerNode;    // exposed compound: the caller's node, else null
     uint16_t leftDepth;
     uint16_t rightDepth;
-    uint16_t keyLength;      // key bytes (the whole derived name) follow
+    uint16_t keyLength;      // key bytes follow: a stem's nodes hold the tail after the stem's
+                             // name and period, a tree of tailFind the whole key
     StringRef value;         // null start = no value
 };
 
