@@ -126,6 +126,22 @@ static void resumeAfterSignal(InvocationContext *ctx, int32_t entryDepth) {
     ctx->r.loopStack = nullptr;
 }
 
+// The routine state a routine starts with (its frame's other fields are
+// the caller's); answers the routine's nesting depth.
+static inline int32_t beginRoutineState(InvocationContext *ctx, int32_t argCount, StringRef *args) {
+    ctx->r.pendingConditions = nullptr;
+    ctx->r.loopStack = nullptr;
+    ctx->r.activeArgumentBlocks = nullptr;
+    ctx->r.callerVariables = nullptr;
+    ctx->r.oneShotSaved = noValue;
+    ctx->r.routineArgumentCount = argCount;
+    ctx->r.routineArguments = args;
+    ctx->r.traceIndent++;
+    ctx->r.routineBaseIndent++;
+    ctx->r.image = ctx->p.mainImage;
+    return ++ctx->r.nestingDepth;
+}
+
 // The routine's first clause: its label clause does nothing unless labels
 // are traced or a request waits for the check before the next clause.
 static inline void startRoutine(InvocationContext *ctx, const uint8_t *startCell, int32_t callType) {
@@ -242,17 +258,7 @@ static void callInternal(InvocationContext *ctx, const uint8_t *startCell, Strin
     ctx->r.recoveryPoint = &mark;
     ctx->r.activation = record;
     ctx->r.settingsShared = 1;
-    const int32_t entryDepth = ++ctx->r.nestingDepth;
-    ctx->r.pendingConditions = nullptr;
-    ctx->r.loopStack = nullptr;
-    ctx->r.activeArgumentBlocks = nullptr;
-    ctx->r.callerVariables = nullptr;
-    ctx->r.oneShotSaved = noValue;
-    ctx->r.routineArgumentCount = argCount;
-    ctx->r.routineArguments = args;
-    ctx->r.traceIndent++;
-    ctx->r.routineBaseIndent++;
-    ctx->r.image = ctx->p.mainImage;
+    const int32_t entryDepth = beginRoutineState(ctx, argCount, args);
     startRoutine(ctx, startCell, callType);
 
     int v = runInternalBody(ctx, startCell, entryDepth);
@@ -279,17 +285,7 @@ static void callTopLevel(InvocationContext *ctx, const uint8_t *startCell, Strin
     stringShare(ctx->r.previousEnvironment);
     ctx->r.activation = nullptr;
     ctx->r.settingsShared = 0;
-    const int32_t entryDepth = ++ctx->r.nestingDepth;
-    ctx->r.pendingConditions = nullptr;
-    ctx->r.loopStack = nullptr;
-    ctx->r.activeArgumentBlocks = nullptr;
-    ctx->r.callerVariables = nullptr;
-    ctx->r.oneShotSaved = noValue;
-    ctx->r.routineArgumentCount = argCount;
-    ctx->r.routineArguments = args;
-    ctx->r.traceIndent++;
-    ctx->r.routineBaseIndent++;
-    ctx->r.image = ctx->p.mainImage;
+    const int32_t entryDepth = beginRoutineState(ctx, argCount, args);
 
     RecoveryPoint point;
     ctx->r.recoveryPoint = &point;
