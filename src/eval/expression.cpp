@@ -835,6 +835,15 @@ StringRef evaluateClauseExpression(InvocationContext *ctx) {
 
 // ==== Function calls ===========================================================================
 
+// An error recorded while a function ran, but not raised through to its
+// call: an incorrect call, except that running out of memory stays error 5.
+[[gnu::noinline]] static void raiseRecordedCallError(InvocationContext *ctx, StringRef result) {
+    int recorded = ctx->errorNumber;
+    releaseTemp(ctx, result);
+    ctx->errorNumber = 0;
+    raiseError(ctx, recorded == 5 ? 5 : 40);
+}
+
 // An argument that is one simple variable with a value here or one literal,
 // ended by a comma or the closing parenthesis, without the evaluator (its
 // value is the same); noValue for every other argument.
@@ -958,12 +967,7 @@ static StringRef callComputingBuiltin(InvocationContext *ctx, int32_t target) {
             if (args[i].block != result.block) releaseTemp(ctx, args[i]);
     }
     giveBackArgumentBlock(ctx, block, fromSpare);
-    if (ctx->errorNumber != 0) {
-        int recorded = ctx->errorNumber;
-        releaseTemp(ctx, result);
-        ctx->errorNumber = 0;
-        raiseError(ctx, recorded == 5 ? 5 : 40);
-    }
+    if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, result);
     return result;
 }
 
@@ -1067,13 +1071,7 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
     // 6. Give back the shares taken in step 2.
     lowerShares(stackBase, stackTop);
 
-    // 7. An error recorded while the routine ran, but not raised through to
-    // here: an incorrect call, except that running out of memory stays error 5.
-    if (ctx->errorNumber != 0) {
-        int recorded = ctx->errorNumber;
-        releaseTemp(ctx, result);
-        ctx->errorNumber = 0;
-        raiseError(ctx, recorded == 5 ? 5 : 40);
-    }
+    // 7. An error recorded while the routine ran.
+    if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, result);
     return result;
 }
