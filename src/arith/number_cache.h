@@ -182,6 +182,18 @@ inline bool fitsDigits(InvocationContext *ctx, int64_t v) {
     return v <= limit && v >= -limit;
 }
 
+// a / b truncated and its remainder, for b != 0 and not INT64_MIN / -1; a
+// 32-bit division is several times quicker than a 64-bit one.
+inline void divideWhole(int64_t a, int64_t b, int64_t *q, int64_t *rem) {
+    if (a == (int32_t)a && b == (int32_t)b && !(a == INT32_MIN && b == -1)) {
+        *q = (int32_t)a / (int32_t)b;
+        *rem = (int32_t)a % (int32_t)b;
+    } else {
+        *q = a / b;
+        *rem = a % b;
+    }
+}
+
 // The result of an operation on two integers of at most min(DIGITS, 18)
 // digits when the 64-bit path gives exactly what the decimal algorithm would
 // (no rounding, no error); false otherwise.
@@ -202,14 +214,7 @@ inline bool integerOperation(InvocationContext *ctx, int32_t op, int64_t a, int6
     case ARITH_REMAINDER: {
         if (b == 0) return false;
         int64_t q, rem;
-        if (a == (int32_t)a && b == (int32_t)b && !(a == INT32_MIN && b == -1)) {
-            // A 32-bit division is several times quicker than a 64-bit one.
-            q = (int32_t)a / (int32_t)b;
-            rem = (int32_t)a % (int32_t)b;
-        } else {
-            q = a / b;
-            rem = a % b;
-        }
+        divideWhole(a, b, &q, &rem);
         if (op == ARITH_DIVIDE) {
             if (rem != 0) return false;
             r = q;

@@ -411,14 +411,7 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
         // than the divisor, so both have at most DIGITS digits.
         if (b == 0) return false;
         int64_t q, rem;
-        if (a == (int32_t)a && b == (int32_t)b && !(a == INT32_MIN && b == -1)) {
-            // A 32-bit division is several times quicker than a 64-bit one.
-            q = (int32_t)a / (int32_t)b;
-            rem = (int32_t)a % (int32_t)b;
-        } else {
-            q = a / b;
-            rem = a % b;
-        }
+        divideWhole(a, b, &q, &rem);
         if (s->kind == STEP_DIVIDE) {
             if (rem != 0) return false;
             *out = q;
