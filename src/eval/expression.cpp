@@ -863,7 +863,7 @@ static inline StringRef simpleArgument(InvocationContext *ctx, const uint8_t *ce
 }
 
 // The whole numbers 0 to 999 as shared constants that remember their value,
-// for integer arguments of built-ins: no block to make and none to release.
+// for integer arguments of calls: no block to make and none to release.
 namespace {
 constexpr int SMALL_INTEGERS = 1000;
 struct SmallIntegerTexts {
@@ -1018,7 +1018,7 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
             if (!v.start) {
                 int64_t r;
                 bool comparison;
-                if (evaluateIntegerPlan(ctx, &r, &comparison)) v = comparison ? boolean(r != 0) : integerResult(ctx, r);
+                if (evaluateIntegerPlan(ctx, &r, &comparison)) v = comparison ? boolean(r != 0) : integerArgument(ctx, r);
                 else v = evaluateOperators(ctx, true);
             }
             stringShare(v);
