@@ -1,7 +1,13 @@
-/* Whole-number arguments computed by the call (n - 1 and the like) at the
-   edges of the shared small numbers, changed in place by the routine, kept
-   after it returns, and under a small NUMERIC DIGITS. */
+/* Whole-number arguments computed by the call (n - 1 and the like) and
+   whole-number results of expressions, at the edges of the shared small
+   numbers, changed in place afterwards, kept after a routine returns, and
+   under a small NUMERIC DIGITS. */
 k = 1
+x = k * 2 + 1; y = x; x = x + 1; x = x || 'a'; z = (k + 1) || (k + 998)
+t = k + 999; u = k + 997; do j = 1 to 3; u = u + 1; end
+say x y z t u (k + 2) * 3 length(k + 998) left(k + 4, 3)'|'
+s.1 = 0; do 3; s.1 = s.1 + 1; end; tail = k + 5; s.tail = 'six'
+say s.1 s.6 s.tail
 say show(k - 1) show(k + 998) show(k + 999) show(k - 2) show(k * 5, k + 4)
 say bump(k + 6) bump(k + 6) bump(k + 6)
 say count(k + 2) count(k + 2)
