@@ -367,8 +367,37 @@ static inline bool operandInteger(StringRef v, int32_t maxDigits, int64_t *out) 
     return integerValue(v, maxDigits, out);
 }
 
+// The whole numbers 0 to 999 as shared constants that remember their value,
+// for integer arguments of calls and integer results of expressions: no block
+// to make and none to release.
+namespace {
+constexpr int SMALL_INTEGERS = 1000;
+struct SmallIntegerTexts {
+    char text[SMALL_INTEGERS * 3];
+    StringBlock blocks[SMALL_INTEGERS];
+    SmallIntegerTexts() : text(), blocks() {
+        for (int i = 0; i < SMALL_INTEGERS; i++) {
+            char *p = text + 3 * i;
+            const int n = i < 10 ? 1 : i < 100 ? 2 : 3;
+            for (int k = n - 1, v = i; k >= 0; k--, v /= 10) p[k] = (char)('0' + v % 10);
+            blocks[i] = StringBlock{p, p + n, SHARE_STATIC, (uint32_t)n, i, (uint32_t)n, 0, (uint8_t)n,
+                                    NUMBER_INTEGER, 0};
+        }
+    }
+};
+SmallIntegerTexts smallIntegers;
+
+inline StringRef integerText(InvocationContext *ctx, int64_t v) {
+    if ((uint64_t)v < (uint64_t)SMALL_INTEGERS) {
+        StringBlock *b = &smallIntegers.blocks[v];
+        return StringRef{b, b->dataStart};
+    }
+    return integerResult(ctx, v);
+}
+}  // namespace
+
 static inline StringRef withText(InvocationContext *ctx, StringRef v) {
-    if (isPending(v)) return integerResult(ctx, pendingValue(v));
+    if (isPending(v)) return integerText(ctx, pendingValue(v));
     return v;
 }
 
@@ -862,34 +891,6 @@ static inline StringRef simpleArgument(InvocationContext *ctx, const uint8_t *ce
     return v;
 }
 
-// The whole numbers 0 to 999 as shared constants that remember their value,
-// for integer arguments of built-ins: no block to make and none to release.
-namespace {
-constexpr int SMALL_INTEGERS = 1000;
-struct SmallIntegerTexts {
-    char text[SMALL_INTEGERS * 3];
-    StringBlock blocks[SMALL_INTEGERS];
-    SmallIntegerTexts() : text(), blocks() {
-        for (int i = 0; i < SMALL_INTEGERS; i++) {
-            char *p = text + 3 * i;
-            const int n = i < 10 ? 1 : i < 100 ? 2 : 3;
-            for (int k = n - 1, v = i; k >= 0; k--, v /= 10) p[k] = (char)('0' + v % 10);
-            blocks[i] = StringBlock{p, p + n, SHARE_STATIC, (uint32_t)n, i, (uint32_t)n, 0, (uint8_t)n,
-                                    NUMBER_INTEGER, 0};
-        }
-    }
-};
-SmallIntegerTexts smallIntegers;
-
-inline StringRef integerArgument(InvocationContext *ctx, int64_t v) {
-    if ((uint64_t)v < (uint64_t)SMALL_INTEGERS) {
-        StringBlock *b = &smallIntegers.blocks[v];
-        return StringRef{b, b->dataStart};
-    }
-    return integerResult(ctx, v);
-}
-}  // namespace
-
 // A call of a built-in that only computes. Arguments that are simple
 // values or integer plans run no code, and neither does the handler, so
 // nothing can change a variable before the call ends: such arguments are
@@ -933,7 +934,7 @@ static StringRef callComputingBuiltin(InvocationContext *ctx, int32_t target) {
             int64_t r;
             bool comparison;
             if (evaluateIntegerPlan(ctx, &r, &comparison)) {
-                v = comparison ? boolean(r != 0) : integerArgument(ctx, r);
+                v = comparison ? boolean(r != 0) : integerText(ctx, r);
             } else {
                 if (!shared) {
                     for (int32_t i = 0; i < count; i++) stringShare(args[i]);
@@ -1018,7 +1019,7 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
             if (!v.start) {
                 int64_t r;
                 bool comparison;
-                if (evaluateIntegerPlan(ctx, &r, &comparison)) v = comparison ? boolean(r != 0) : integerResult(ctx, r);
+                if (evaluateIntegerPlan(ctx, &r, &comparison)) v = comparison ? boolean(r != 0) : integerText(ctx, r);
                 else v = evaluateOperators(ctx, true);
             }
             stringShare(v);

@@ -87,9 +87,8 @@ void releaseCallCaches(InvocationContext *ctx) {
 }
 
 // The text of a line number for SIGL, from a small cache of shared texts.
-static StringRef lineNumberText(InvocationContext *ctx, int32_t line) {
+[[gnu::noinline]] static StringRef newLineNumberText(InvocationContext *ctx, int32_t line) {
     int k = line & 7;
-    if (ctx->lineTextLine[k] == line && ctx->lineText[k].start) return ctx->lineText[k];
     StringRef s = wholeNumberToString(ctx, line);
     stringShare(s);
     stringUnshare(ctx, ctx->lineText[k]);
@@ -246,7 +245,11 @@ static inline void handOverResult(InvocationContext *ctx, StringRef *result) {
 // (its settings too once the routine changes them) and put back at the end.
 static void callInternal(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int32_t callType,
                          int32_t argCount, StringRef *args) {
-    StringRef line = lineNumberText(ctx, ctx->r.clauseLine);
+    // SIGL: nothing to do when it holds this line's shared text at this level.
+    const int32_t clauseLine = ctx->r.clauseLine;
+    const int k = clauseLine & 7;
+    StringRef line = ctx->lineText[k];
+    if (ctx->lineTextLine[k] != clauseLine || !line.start) line = newLineNumberText(ctx, clauseLine);
     const VariableEntry *sigl = &ctx->p.variableSlots[SLOT_SIGL];
     if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start) assignSlot(ctx, SLOT_SIGL, line);
     checkCallDepth(ctx);
