@@ -119,6 +119,13 @@ bool isVariableReferenceCode(int code);
 void assignSlot(InvocationContext *ctx, int32_t slot, StringRef value);
 // assignSlot of the canonical text of v (|v| < 10^18).
 void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v);
+// An assignment stem.v = stem.v + k (or - k) at ctx->r.currentCell, k a
+// number or a simple variable, the two compounds written alike and ending
+// the clause, done on 64-bit integers when the compound and k have values
+// the arithmetic's integer path takes and nothing is traced; the digits go
+// in place into a value block only the compound holds. On true the cell
+// after the clause's expression is current; on false nothing changed.
+bool assignCompoundStep(InvocationContext *ctx);
 void dropSlot(InvocationContext *ctx, int32_t slot);
 bool slotHasValue(InvocationContext *ctx, int32_t slot);
 StringRef slotValue(InvocationContext *ctx, int32_t slot);  // noValue when unset

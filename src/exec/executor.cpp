@@ -121,21 +121,28 @@ static inline void clauseChecks(InvocationContext *ctx) {
 static void executeAssignment(InvocationContext *ctx) {
     const uint8_t *target = ctx->r.currentCell;
     if (!isVariableReferenceCode(cellCodeAt(target))) raiseError(ctx, 31);
-    if (cellCodeAt(target) == TK_SYMBOL && !tracingResults(ctx)) {
-        // A whole-number expression goes into the variable without a value
-        // made in between (a plan checks the clause's end as the evaluation
-        // below would, so anything else is left to it).
-        ctx->r.currentCell = target + CELL;
-        int64_t r;
-        if (evaluateClausePlan(ctx, &r, false)) {
-            const uint8_t *after = ctx->r.currentCell;
-            assignIntegerSlot(ctx, cellValueAt(target), r);
-            ctx->r.currentCell = after;
-            return;
+    const int code = cellCodeAt(target);
+    if (code == TK_SYMBOL) {
+        if (!tracingResults(ctx)) {
+            // A whole-number expression goes into the variable without a value
+            // made in between (a plan checks the clause's end as the evaluation
+            // below would, so anything else is left to it).
+            ctx->r.currentCell = target + CELL;
+            int64_t r;
+            if (evaluateClausePlan(ctx, &r, false)) {
+                const uint8_t *after = ctx->r.currentCell;
+                assignIntegerSlot(ctx, cellValueAt(target), r);
+                ctx->r.currentCell = after;
+                return;
+            }
+            ctx->r.currentCell = target;
         }
-        ctx->r.currentCell = target;
+        if (appendAssignment(ctx)) return;
+    } else if (code == TK_COMPOUND && cellCodeAt(target + 3 * CELL) == TK_COMPOUND && !tracingResults(ctx) &&
+               assignCompoundStep(ctx)) {
+        // stem.v = stem.v + k (a compound of three cells, then a compound).
+        return;
     }
-    if (appendAssignment(ctx)) return;
     // The expression is evaluated before the target's tails are resolved.
     ctx->r.currentCell = skipVariableReference(target);
     StringRef value = evaluateClauseExpression(ctx);
