@@ -118,6 +118,14 @@ static inline void clauseChecks(InvocationContext *ctx) {
 
 // ---- Assignment and DROP ----------------------------------------------------
 
+// The expression at first may be one an integer plan takes: a compound or a
+// parenthesis first, or an operand followed by an operator.
+static inline bool mayBeWholeExpression(const uint8_t *first) {
+    const int code = cellCodeAt(first);
+    if (code == TK_COMPOUND || code == TK_LPAREN) return true;
+    return (unsigned)cellCodeAt(first + CELL) - TK_PLUS <= (unsigned)(TK_POWER - TK_PLUS);
+}
+
 static void executeAssignment(InvocationContext *ctx) {
     const uint8_t *target = ctx->r.currentCell;
     if (!isVariableReferenceCode(cellCodeAt(target))) raiseError(ctx, 31);
@@ -138,9 +146,8 @@ static void executeAssignment(InvocationContext *ctx) {
             ctx->r.currentCell = target;
         }
         if (appendAssignment(ctx)) return;
-    } else if (code == TK_COMPOUND && cellCodeAt(target + 3 * CELL) == TK_COMPOUND && !tracingResults(ctx) &&
-               assignCompoundStep(ctx)) {
-        // stem.v = stem.v + k (a compound of three cells, then a compound).
+    } else if (code == TK_COMPOUND && cellValueAt(target) == 3 && mayBeWholeExpression(target + 3 * CELL) &&
+               !tracingResults(ctx) && assignCompoundInteger(ctx)) {
         return;
     }
     // The expression is evaluated before the target's tails are resolved.

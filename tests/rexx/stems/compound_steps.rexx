@@ -43,6 +43,17 @@ c.w = 999999999999999999; c.w = c.w + 1
 failed = failed + expect('nineteen digits', c.w, '1.00000000E+18')
 interpret 'c.w = c.w + 1'
 failed = failed + expect('interpreted', c.w, '1.00000000E+18')
+/* Compounds as operands of whole-number expressions, and as targets. */
+f. = 5; f.w = 1; j = 'J'; f.j = 2
+failed = failed + expect('operands', f.w + f.j * 10 (f.w < f.j) (f.none = 5), '21 1 1')
+f.n = f.w + f.j; f.w = f.n * 2; c.w = f.j + 1; m = c.w; c.w = m + 1
+failed = failed + expect('targets', f.n f.w m c.w, '3 6 3 4')
+drop f.w
+failed = failed + expect('dropped compound', f.w = 5, 0)
+failed = failed + expect('own level', outside(), 0)
+f.w = 123456; numeric digits 5
+failed = failed + expect('operand past digits', f.w = 123457, 1)
+numeric digits
 signal on novalue name unset
 e.w = e.w + 1
 failed = failed + expect('novalue', 'not raised', '')
@@ -60,6 +71,9 @@ sum:
 twice:
   c.w = c.w + 1; c.w = c.w + 1
   return 0
+outside: procedure
+  w = 'W'
+  return f.w = 5
 exposed: procedure expose c. w
   c.w = c.w + 1
   return
