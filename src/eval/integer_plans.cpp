@@ -85,7 +85,8 @@ struct IntegerPlan {
     // set when the plan is made, then the variables' values and the results.
     int64_t slots[PLAN_SLOTS];
     uint16_t compoundLeaves;
-    uint8_t unused[6];
+    uint8_t oneStep;        // one step on variables and literals only
+    uint8_t unused[5];
 };
 static_assert(sizeof(IntegerPlan) == 512);
 
@@ -286,6 +287,7 @@ uint8_t leafSlot(IntegerPlan *plan, const PlanOperand &o) {
 void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     plan->first = first;
     plan->stepCount = 0;
+    plan->oneStep = 0;
     Decoder d{ctx, first, 0, {}, 0, 0, {}, 0, {}, 0};
     if (!decodeExpression(&d) || d.stepCount < 1) return;
     // Operands to slots: literals and variables once each (variables packed
@@ -322,6 +324,7 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
                             (compounds ? PLAN_COMPOUNDS : 0) |
                             (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR ? PLAN_ENDS_CLAUSE : 0));
     plan->stepCount = (uint8_t)d.stepCount;
+    plan->oneStep = d.stepCount == 1 && !compounds;
 }
 
 // The program's table, made on first use, for a cell of its own image (which
@@ -484,15 +487,12 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return true;
 }
 
-// A variable, literal or compound operand of a plan of one step.
-[[gnu::always_inline]] inline bool leafOperand(InvocationContext *ctx, const PlanOperand &o, int16_t level,
-                                               int64_t *out) {
+// A variable or literal operand of a plan of one step.
+[[gnu::always_inline]] inline bool leafOperand(const PlanOperand &o, int16_t level, int64_t *out) {
     if (o.from == FROM_LITERAL) {
         *out = o.literal;
         return true;
     }
-    if (o.from == FROM_COMPOUND) [[unlikely]]
-        return compoundInteger(ctx, o.compound, out);
     return variableInteger(o.entry, level, out);
 }
 
@@ -520,11 +520,11 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
     if (!ctx->r.operatorStackTop)
         setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
     if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return 0;
-    if (plan->stepCount == 1) {
+    if (plan->oneStep) {
         // One operation on two variables or literals (the commonest plan).
         const int16_t level = (int16_t)ctx->r.procedureLevel;
         int64_t a, b;
-        if (!leafOperand(ctx, plan->right, level, &b) || !leafOperand(ctx, plan->left, level, &a) ||
+        if (!leafOperand(plan->right, level, &b) || !leafOperand(plan->left, level, &a) ||
             !stepResult(ctx, plan->steps, a, b, currentLimits(ctx, ctx->p.integerPlans), value))
             return 0;
     } else if (!runSteps(ctx, plan, value)) {
@@ -534,15 +534,18 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
     return PLAN_RAN | plan->flags;
 }
 
+// A compound stem.v followed by an operator a plan takes.
+[[gnu::noinline]] bool compoundFirst(const uint8_t *first) {
+    return cellValueAt(first) == 3 && plannedOperator(cellCodeAt(first + 3 * CELL_BYTES));
+}
+
 // An operand followed by an operator a plan takes, or a parenthesis, and
 // intermediates not traced.
 inline bool mayHavePlan(InvocationContext *ctx, const uint8_t *first) {
     const int code = cellCodeAt(first);
     if (code == TK_SYMBOL || code == TK_NUMBER) {
         if (!plannedOperator(cellCodeAt(first + CELL_BYTES))) return false;
-    } else if (code == TK_COMPOUND) {
-        if (cellValueAt(first) != 3 || !plannedOperator(cellCodeAt(first + 3 * CELL_BYTES))) return false;
-    } else if (code != TK_LPAREN) {
+    } else if (code != TK_LPAREN && (code != TK_COMPOUND || !compoundFirst(first))) {
         return false;
     }
     return !tracingIntermediates(ctx);
