@@ -534,18 +534,15 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
     return PLAN_RAN | plan->flags;
 }
 
-// A compound stem.v followed by an operator a plan takes.
-[[gnu::noinline]] bool compoundFirst(const uint8_t *first) {
-    return cellValueAt(first) == 3 && plannedOperator(cellCodeAt(first + 3 * CELL_BYTES));
-}
-
-// An operand followed by an operator a plan takes, or a parenthesis, and
-// intermediates not traced.
+// A simple variable or number followed by an operator a plan takes, or a
+// parenthesis, and intermediates not traced. (A compound first is left to
+// the evaluator: testing for it here costs the IF of a lone compound more
+// than the plan saves.)
 inline bool mayHavePlan(InvocationContext *ctx, const uint8_t *first) {
     const int code = cellCodeAt(first);
     if (code == TK_SYMBOL || code == TK_NUMBER) {
         if (!plannedOperator(cellCodeAt(first + CELL_BYTES))) return false;
-    } else if (code != TK_LPAREN && (code != TK_COMPOUND || !compoundFirst(first))) {
+    } else if (code != TK_LPAREN) {
         return false;
     }
     return !tracingIntermediates(ctx);
