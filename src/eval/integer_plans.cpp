@@ -32,14 +32,19 @@ enum : uint8_t {
 enum : uint8_t {
     PLAN_COMPARISON = 1,  // the last operation is a comparison
     PLAN_ENDS_CLAUSE = 2, // the cell after it is not ")", "," or a deferred error
+    PLAN_COMPOUNDS = 4,   // some operands are compounds
 };
 
 // Where an operand of a decoded step comes from: the result of an earlier
-// step (the top of the plan's stack), a simple variable or a literal.
-enum : uint8_t { FROM_STACK = 0, FROM_VARIABLE, FROM_LITERAL };
+// step (the top of the plan's stack), a simple variable, a literal or a
+// compound stem.v (its first cell).
+enum : uint8_t { FROM_STACK = 0, FROM_VARIABLE, FROM_LITERAL, FROM_COMPOUND };
 
 struct PlanOperand {
-    const VariableEntry *entry;
+    union {
+        const VariableEntry *entry;
+        const uint8_t *compound;
+    };
     int64_t literal;
     uint8_t from;
 };
@@ -73,11 +78,15 @@ struct IntegerPlan {
     uint8_t variableCount;  // distinct variables
     PlanOperand left, right; // a plan of one step: its operands, as decoded
     PlanStep steps[PLAN_STEPS];
+    // Variables, and compounds as the address of their first cell (the bits
+    // of compoundLeaves tell which).
     const VariableEntry *variables[PLAN_LEAVES];
     // The values of a run (nothing a run calls runs a plan): the literals,
     // set when the plan is made, then the variables' values and the results.
     int64_t slots[PLAN_SLOTS];
-    uint8_t unused[8];
+    uint16_t compoundLeaves;
+    uint8_t oneStep;        // one step on variables and literals only
+    uint8_t unused[5];
 };
 static_assert(sizeof(IntegerPlan) == 512);
 
@@ -204,6 +213,17 @@ bool decodeTerm(Decoder *d) {
     case TK_SYMBOL:
         d->at++;
         return pushOperand(d, PlanOperand{&d->ctx->p.variableSlots[cellValueAt(cell)], 0, FROM_VARIABLE});
+    case TK_COMPOUND: {
+        // stem.v, found at run time as the evaluation finds it.
+        if (cellValueAt(cell) != 3 || d->at + 3 >= PLAN_CELLS - 1 || codeAt(d, d->at + 1) != TK_STEM ||
+            codeAt(d, d->at + 2) != TK_TAIL_VAR)
+            return false;
+        d->at += 3;
+        PlanOperand o{};
+        o.compound = cell;
+        o.from = FROM_COMPOUND;
+        return pushOperand(d, o);
+    }
     case TK_NUMBER: {
         // A literal that is not a small whole number never lets a plan succeed.
         PlanOperand o{nullptr, 0, FROM_LITERAL};
@@ -254,21 +274,27 @@ uint8_t leafSlot(IntegerPlan *plan, const PlanOperand &o) {
         plan->slots[plan->literalCount] = o.literal;
         return plan->literalCount++;
     }
+    const bool compound = o.from == FROM_COMPOUND;
+    const VariableEntry *leaf = compound ? (const VariableEntry *)(const void *)o.compound : o.entry;
     for (int i = 0; i < plan->variableCount; i++)
-        if (plan->variables[i] == o.entry) return (uint8_t)(PLAN_LEAVES + i);
-    plan->variables[plan->variableCount] = o.entry;
+        if (plan->variables[i] == leaf && ((plan->compoundLeaves >> i) & 1) == compound)
+            return (uint8_t)(PLAN_LEAVES + i);
+    if (compound) plan->compoundLeaves |= (uint16_t)(1u << plan->variableCount);
+    plan->variables[plan->variableCount] = leaf;
     return (uint8_t)(PLAN_LEAVES + plan->variableCount++);
 }
 
 void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     plan->first = first;
     plan->stepCount = 0;
+    plan->oneStep = 0;
     Decoder d{ctx, first, 0, {}, 0, 0, {}, 0, {}, 0};
     if (!decodeExpression(&d) || d.stepCount < 1) return;
     // Operands to slots: literals and variables once each (variables packed
     // after the literals below), results in step order; a step takes its
     // right operand off the stack first, as the evaluation does.
     plan->literalCount = plan->variableCount = 0;
+    plan->compoundLeaves = 0;
     uint8_t stack[PLAN_STEPS];
     int top = 0;
     for (int i = 0; i < d.stepCount; i++) {
@@ -290,12 +316,15 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     }
     plan->left = d.steps[0].left;
     plan->right = d.steps[0].right;
+    const bool compounds = plan->compoundLeaves != 0;
     plan->deepestSlot = (uint8_t)d.deepest;
     plan->endCell = (uint8_t)d.at;
     const int end = codeAt(&d, d.at);
     plan->flags = (uint8_t)((d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
+                            (compounds ? PLAN_COMPOUNDS : 0) |
                             (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR ? PLAN_ENDS_CLAUSE : 0));
     plan->stepCount = (uint8_t)d.stepCount;
+    plan->oneStep = d.stepCount == 1 && !compounds;
 }
 
 // The program's table, made on first use, for a cell of its own image (which
@@ -362,6 +391,11 @@ inline bool within(int64_t v, int64_t limit) { return (uint64_t)v + (uint64_t)li
         return true;
     }
     return integerValue(v, 18, out);
+}
+
+// The value of a compound stem.v (its first cell) when it is a whole number.
+inline bool compoundInteger(InvocationContext *ctx, const uint8_t *cell, int64_t *out) {
+    return integerValue(compoundPlanValue(ctx, cell), 18, out);
 }
 
 }  // namespace
@@ -440,6 +474,19 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return true;
 }
 
+// The same for a plan with compounds among its operands.
+[[gnu::noinline]] bool fetchLeaves(InvocationContext *ctx, IntegerPlan *plan) {
+    const int16_t level = (int16_t)ctx->r.procedureLevel;
+    int64_t *slot = plan->slots + plan->literalCount;
+    for (int i = 0; i < plan->variableCount; i++) {
+        const VariableEntry *leaf = plan->variables[i];
+        if (!(((plan->compoundLeaves >> i) & 1) ? compoundInteger(ctx, (const uint8_t *)(const void *)leaf, slot + i)
+                                                : variableInteger(leaf, level, slot + i)))
+            return false;
+    }
+    return true;
+}
+
 // A variable or literal operand of a plan of one step.
 [[gnu::always_inline]] inline bool leafOperand(const PlanOperand &o, int16_t level, int64_t *out) {
     if (o.from == FROM_LITERAL) {
@@ -451,7 +498,7 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
 
 // A plan of several steps, run.
 [[gnu::noinline]] bool runSteps(InvocationContext *ctx, IntegerPlan *plan, int64_t *value) {
-    if (!fetchVariables(ctx, plan)) return false;
+    if (!((plan->flags & PLAN_COMPOUNDS) ? fetchLeaves(ctx, plan) : fetchVariables(ctx, plan))) return false;
     const PlanLimits &limits = currentLimits(ctx, ctx->p.integerPlans);
     int64_t *const slots = plan->slots;
     int64_t *result = slots + plan->literalCount + plan->variableCount;
@@ -473,7 +520,7 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
     if (!ctx->r.operatorStackTop)
         setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
     if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return 0;
-    if (plan->stepCount == 1) {
+    if (plan->oneStep) {
         // One operation on two variables or literals (the commonest plan).
         const int16_t level = (int16_t)ctx->r.procedureLevel;
         int64_t a, b;
@@ -487,8 +534,10 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
     return PLAN_RAN | plan->flags;
 }
 
-// An operand followed by an operator a plan takes, or a parenthesis, and
-// intermediates not traced.
+// A simple variable or number followed by an operator a plan takes, or a
+// parenthesis, and intermediates not traced. (A compound first is left to
+// the evaluator: testing for it here costs the IF of a lone compound more
+// than the plan saves.)
 inline bool mayHavePlan(InvocationContext *ctx, const uint8_t *first) {
     const int code = cellCodeAt(first);
     if (code == TK_SYMBOL || code == TK_NUMBER) {

@@ -3,6 +3,8 @@
 #include <cstring>
 #include "context/context.h"
 #include "arith/number_cache.h"
+#include "eval/expression.h"
+#include "eval/integer_plans.h"
 #include "eval/pool_internal.h"
 #include "eval/stem_tails.h"
 #include "eval/trace_hooks.h"
@@ -722,6 +724,121 @@ void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v) {
     StringRef s = integerResult(ctx, v);
     assignSimpleEntry(ctx, e, s);
     releaseTemp(ctx, s);
+}
+
+// The canonical text of v (|v| < 10^19) into the value at slot when it is a
+// small block only that slot holds; false otherwise.
+static inline bool overwriteOwnValue(StringRef *slot, int64_t v) {
+    const StringRef old = *slot;
+    StringBlock *b = old.block;
+    if (!old.start || b->shareCount != 1 || old.start != b->dataStart || b->dataStart != (char *)(b + 1) ||
+        b->capacity < 20 || b->numberState == NUMBER_NEVER)
+        return false;
+    overwriteWithInteger(b, v);
+    return true;
+}
+
+// integerValue, with a current integer record read here.
+[[gnu::always_inline]] static inline bool recordedInteger(StringRef s, int32_t maxDigits, int64_t *v) {
+    const StringBlock *b = s.block;
+    if (s.start && b->numberState == NUMBER_INTEGER && s.start == b->dataStart &&
+        b->numberLength == (uint32_t)(b->dataEnd - s.start) && b->numberCount <= maxDigits) {
+        *v = b->numberMantissa;
+        return true;
+    }
+    return integerValue(s, maxDigits, v);
+}
+
+// The shape assignCompoundStep takes, from the assignment's target cell:
+// 1 for stem.v = stem.v + k, 2 for - k, 0 otherwise. The cells are read in
+// an order that never passes the clause's end.
+static inline uint8_t compoundStepShape(const uint8_t *cell) {
+    auto at = [cell](int i) { return cell + CELL_BYTES * (size_t)i; };
+    if (cellValueAt(cell) != 3 || cellCodeAt(at(3)) != TK_COMPOUND || cellCodeAt(at(1)) != TK_STEM ||
+        cellCodeAt(at(2)) != TK_TAIL_VAR)
+        return 0;
+    for (int i = 0; i < 3; i++)
+        if (cellCodeAt(at(3 + i)) != cellCodeAt(at(i)) || cellValueAt(at(3 + i)) != cellValueAt(at(i))) return 0;
+    const int op = cellCodeAt(at(6)), k = cellCodeAt(at(7)), end = cellCodeAt(at(8));
+    if ((op != TK_PLUS && op != TK_MINUS) || (k != TK_NUMBER && k != TK_SYMBOL)) return 0;
+    // Anything after k but the clause's end is left to the evaluator.
+    if ((end >= 60 && end <= TK_CALL_STRING) || end == TK_COMMA || end == TK_RPAREN || end == TK_ERROR) return 0;
+    return op == TK_PLUS ? 1 : 2;
+}
+
+static bool assignCompoundStep(InvocationContext *ctx) {
+    const uint8_t *cell = ctx->r.currentCell;
+    const uint8_t shape = compoundStepShape(cell);
+    if (!shape) return false;
+    VariableEntry *stem = nullptr;
+    StringRef tail = valueTail(ctx, cell, &stem);
+    if (!tail.start || stem->setLevel != currentLevel(ctx)) return false;
+    // A compound without a value of its own (the stem's default, NOVALUE)
+    // takes the ordinary way.
+    StringRef *n = stemTailValueOf(ctx, stem->tails, tail, false);
+    if (!n || !n->start) return false;
+    const uint8_t *k = cell + CELL_BYTES * 7;
+    const StringRef step = cellCodeAt(k) == TK_NUMBER ? literalValue(ctx, cellValueAt(k)) : slotValue(ctx, cellValueAt(k));
+    const int32_t digits = ctx->r.numericDigits, fast = digits < 18 ? digits : 18;
+    int64_t a, b, r;
+    const bool whole = recordedInteger(*n, fast, &a) && recordedInteger(step, fast, &b) &&
+                       integerOperation(ctx, shape == 1 ? ARITH_ADD : ARITH_SUBTRACT, a, b, &r);
+    releaseTemp(ctx, step);  // a literal made for the occasion
+    if (!whole) return false;
+    if (!overwriteOwnValue(n, r)) {
+        StringRef s = integerResult(ctx, r);
+        storeValue(ctx, n, s);
+        releaseTemp(ctx, s);
+    }
+    ctx->r.currentCell = cell + CELL_BYTES * 8;
+    return true;
+}
+
+StringRef compoundPlanValue(InvocationContext *ctx, const uint8_t *cell) {
+    VariableEntry *stem = nullptr;
+    StringRef tail = valueTail(ctx, cell, &stem);
+    if (!tail.start || stem->setLevel != currentLevel(ctx)) return noValue;
+    if (StringRef *n = stemTailValueOf(ctx, stem->tails, tail, false)) return *n;
+    return stem->value;
+}
+
+// The canonical text of v (|v| < 10^18) into the compound stem.v at
+// ctx->r.currentCell, as assignVariable of it would store it.
+static void assignIntegerCompound(InvocationContext *ctx, int64_t v) {
+    const uint8_t *cell = ctx->r.currentCell;
+    VariableEntry *stem = nullptr;
+    StringRef tail = valueTail(ctx, cell, &stem);
+    if (tail.start && stem->setLevel == currentLevel(ctx)) {
+        StringRef *n = stemTailValueOf(ctx, stem->tails, tail, false);
+        if (!n || !overwriteOwnValue(n, v)) {
+            // The value is made before a missing compound, as assignVariable has it.
+            StringRef s = integerResult(ctx, v);
+            if (!n) n = stemTailValueOf(ctx, stem->tails, tail, true);
+            storeValue(ctx, n, s);
+            releaseTemp(ctx, s);
+        }
+        ctx->r.currentCell = cell + CELL_BYTES * 3;
+        return;
+    }
+    StringRef s = integerResult(ctx, v);
+    assignVariable(ctx, s);
+    releaseTemp(ctx, s);
+}
+
+[[gnu::noinline]] bool assignCompoundInteger(InvocationContext *ctx) {
+    const uint8_t *target = ctx->r.currentCell;
+    if (cellCodeAt(target + CELL_BYTES * 3) == TK_COMPOUND && assignCompoundStep(ctx)) return true;
+    ctx->r.currentCell = skipVariableReference(target);
+    int64_t r;
+    if (!evaluateClausePlan(ctx, &r, false)) {
+        ctx->r.currentCell = target;
+        return false;
+    }
+    const uint8_t *after = ctx->r.currentCell;
+    ctx->r.currentCell = target;
+    assignIntegerCompound(ctx, r);
+    ctx->r.currentCell = after;
+    return true;
 }
 
 void dropSlot(InvocationContext *ctx, int32_t slot) { dropSimpleEntry(ctx, &ctx->p.variableSlots[slot]); }

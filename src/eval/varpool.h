@@ -119,6 +119,18 @@ bool isVariableReferenceCode(int code);
 void assignSlot(InvocationContext *ctx, int32_t slot, StringRef value);
 // assignSlot of the canonical text of v (|v| < 10^18).
 void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v);
+// An assignment to a compound at ctx->r.currentCell whose expression is a
+// whole number an integer plan gives (nothing traced): stem.v = stem.v + k
+// (or - k, k a number or a simple variable, the two compounds written alike)
+// finds the compound once; a value block only the compound holds takes the
+// digits in place. On true the cell after the clause's expression is
+// current; on false nothing changed.
+bool assignCompoundInteger(InvocationContext *ctx);
+// The value of the compound stem.v whose first cell is given, v a simple
+// variable with a value, when the stem has compounds here and nothing is
+// traced (the stem's default for a compound that does not exist); noValue
+// otherwise or when it has none. No effect at all.
+StringRef compoundPlanValue(InvocationContext *ctx, const uint8_t *cell);
 void dropSlot(InvocationContext *ctx, int32_t slot);
 bool slotHasValue(InvocationContext *ctx, int32_t slot);
 StringRef slotValue(InvocationContext *ctx, int32_t slot);  // noValue when unset

@@ -118,24 +118,38 @@ static inline void clauseChecks(InvocationContext *ctx) {
 
 // ---- Assignment and DROP ----------------------------------------------------
 
+// The expression at first may be one an integer plan takes: a compound or a
+// parenthesis first, or an operand followed by an operator.
+static inline bool mayBeWholeExpression(const uint8_t *first) {
+    const int code = cellCodeAt(first);
+    if (code == TK_COMPOUND || code == TK_LPAREN) return true;
+    return (unsigned)cellCodeAt(first + CELL) - TK_PLUS <= (unsigned)(TK_POWER - TK_PLUS);
+}
+
 static void executeAssignment(InvocationContext *ctx) {
     const uint8_t *target = ctx->r.currentCell;
     if (!isVariableReferenceCode(cellCodeAt(target))) raiseError(ctx, 31);
-    if (cellCodeAt(target) == TK_SYMBOL && !tracingResults(ctx)) {
-        // A whole-number expression goes into the variable without a value
-        // made in between (a plan checks the clause's end as the evaluation
-        // below would, so anything else is left to it).
-        ctx->r.currentCell = target + CELL;
-        int64_t r;
-        if (evaluateClausePlan(ctx, &r, false)) {
-            const uint8_t *after = ctx->r.currentCell;
-            assignIntegerSlot(ctx, cellValueAt(target), r);
-            ctx->r.currentCell = after;
-            return;
+    const int code = cellCodeAt(target);
+    if (code == TK_SYMBOL) {
+        if (!tracingResults(ctx)) {
+            // A whole-number expression goes into the variable without a value
+            // made in between (a plan checks the clause's end as the evaluation
+            // below would, so anything else is left to it).
+            ctx->r.currentCell = target + CELL;
+            int64_t r;
+            if (evaluateClausePlan(ctx, &r, false)) {
+                const uint8_t *after = ctx->r.currentCell;
+                assignIntegerSlot(ctx, cellValueAt(target), r);
+                ctx->r.currentCell = after;
+                return;
+            }
+            ctx->r.currentCell = target;
         }
-        ctx->r.currentCell = target;
+        if (appendAssignment(ctx)) return;
+    } else if (code == TK_COMPOUND && cellValueAt(target) == 3 && mayBeWholeExpression(target + 3 * CELL) &&
+               !tracingResults(ctx) && assignCompoundInteger(ctx)) {
+        return;
     }
-    if (appendAssignment(ctx)) return;
     // The expression is evaluated before the target's tails are resolved.
     ctx->r.currentCell = skipVariableReference(target);
     StringRef value = evaluateClauseExpression(ctx);
