@@ -1,6 +1,7 @@
 // Limb arithmetic in base 10^9: conversion from and to digit arrays,
 // products (schoolbook below a threshold, Karatsuba above), and long
 // division with estimated quotient limbs.
+#include <utility>
 #include "arith/limbs.h"
 #include <cstring>
 
@@ -50,12 +51,8 @@ void schoolbook(const uint32_t *x, int32_t nx, const uint32_t *y, int32_t ny, ui
 // s[0..max(nx, ny) + 1) = x + y.
 int32_t addLimbs(const uint32_t *x, int32_t nx, const uint32_t *y, int32_t ny, uint32_t *s) {
     if (nx < ny) {
-        const uint32_t *t = x;
-        x = y;
-        y = t;
-        int32_t u = nx;
-        nx = ny;
-        ny = u;
+        std::swap(x, y);
+        std::swap(nx, ny);
     }
     uint32_t carry = 0;
     for (int32_t i = 0; i < nx; i++) {
@@ -220,12 +217,8 @@ size_t limbMultiplyScratch(int32_t nx, int32_t ny) {
 
 void limbMultiply(const uint32_t *x, int32_t nx, const uint32_t *y, int32_t ny, uint32_t *out, uint64_t *scratch) {
     if (nx < ny) {
-        const uint32_t *t = x;
-        x = y;
-        y = t;
-        int32_t u = nx;
-        nx = ny;
-        ny = u;
+        std::swap(x, y);
+        std::swap(nx, ny);
     }
     uint64_t *acc = scratch;
     uint32_t *ws = (uint32_t *)(scratch + (size_t)(nx + ny) + 2 * KARATSUBA_LIMBS + 2);

@@ -835,6 +835,18 @@ bool appendAssignment(InvocationContext *ctx) {
     return true;
 }
 
+// The value of a term that is one simple variable with a value here or one
+// literal; noValue for any other term.
+static inline StringRef plainTermValue(InvocationContext *ctx, const uint8_t *cell, int code) {
+    if (code == TK_SYMBOL) {
+        const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(cell)];
+        return e->setLevel == ctx->r.procedureLevel ? e->value : noValue;
+    }
+    if (code == TK_STRING || code == TK_NUMBER || code == TK_CONSTANT || code == TK_PERIOD)
+        return literalValue(ctx, cellValueAt(cell));
+    return noValue;
+}
+
 StringRef evaluateClauseExpression(InvocationContext *ctx) {
     StringRef v = noValue;
     {
@@ -844,12 +856,7 @@ StringRef evaluateClauseExpression(InvocationContext *ctx) {
         const int next = cellCodeAt(first + CELL_BYTES);
         if ((next < 60 || next > TK_CALL_STRING) && next != TK_COMMA && next != TK_RPAREN && next != TK_ERROR &&
             !tracingIntermediates(ctx)) {
-            if (code == TK_SYMBOL) {
-                const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(first)];
-                if (e->setLevel == ctx->r.procedureLevel) v = e->value;
-            } else if (code == TK_STRING || code == TK_NUMBER || code == TK_CONSTANT || code == TK_PERIOD) {
-                v = literalValue(ctx, cellValueAt(first));
-            }
+            v = plainTermValue(ctx, first, code);
             if (v.start) ctx->r.currentCell = first + CELL_BYTES;
         }
     }
@@ -880,13 +887,7 @@ static inline StringRef simpleArgument(InvocationContext *ctx, const uint8_t *ce
     const int next = cellCodeAt(cell + CELL_BYTES);
     if (next != TK_COMMA && (next != TK_RPAREN || !parenthesised)) return noValue;
     if (tracingIntermediates(ctx)) return noValue;
-    StringRef v = noValue;
-    if (code == TK_SYMBOL) {
-        const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(cell)];
-        if (e->setLevel == ctx->r.procedureLevel) v = e->value;
-    } else if (code == TK_STRING || code == TK_NUMBER || code == TK_CONSTANT || code == TK_PERIOD) {
-        v = literalValue(ctx, cellValueAt(cell));
-    }
+    StringRef v = plainTermValue(ctx, cell, code);
     if (v.start) ctx->r.currentCell = cell + CELL_BYTES;
     return v;
 }
