@@ -154,9 +154,29 @@ inline StringRef integerResult(InvocationContext *ctx, int64_t v) {
     return StringRef{b, b->dataStart};
 }
 
+// When b's text is the canonical text of a whole number n >= 0 it remembers
+// (a current integer record whose digit count is the whole length: no sign,
+// no leading zero) and v - n is within 0..9 without a carry out of the last
+// digit, that digit becomes v's, which makes the canonical text of v. False,
+// with nothing changed, otherwise.
+[[gnu::always_inline]] inline bool stepLastDigit(StringBlock *b, int64_t v) {
+    const uint64_t step = (uint64_t)v - (uint64_t)b->numberMantissa;
+    const uint32_t length = (uint32_t)(b->dataEnd - b->dataStart);
+    if (b->numberState != NUMBER_INTEGER || step > 9 || b->numberLength != length || b->numberCount != length)
+        return false;
+    char *last = b->dataEnd - 1;
+    const unsigned digit = (unsigned)(*last - '0') + (unsigned)step;
+    if (digit > 9) return false;
+    *last = (char)('0' + digit);
+    b->numberMantissa = v;
+    return true;
+}
+
 // Write the canonical text of v (|v| < 10^19) over the text of b, an owned
 // block with room for 20 characters, and remember v.
 [[gnu::always_inline]] inline void overwriteWithInteger(StringBlock *b, int64_t v) {
+    // A counter or a sum that grew a little changes in its last digit only.
+    if (stepLastDigit(b, v)) return;
     const uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
     const int digits = decimalDigits(u);
     char *q = b->dataStart;
