@@ -86,7 +86,8 @@ struct IntegerPlan {
     int64_t slots[PLAN_SLOTS];
     uint16_t compoundLeaves;
     uint8_t oneStep;        // one step on variables and literals only
-    uint8_t unused[5];
+    uint8_t literalDigits;  // digits of the longest literal (0: none)
+    uint8_t unused[4];
 };
 static_assert(sizeof(IntegerPlan) == 512);
 
@@ -271,6 +272,9 @@ uint8_t leafSlot(IntegerPlan *plan, const PlanOperand &o) {
     if (o.from == FROM_LITERAL) {
         for (int i = 0; i < plan->literalCount; i++)
             if (plan->slots[i] == o.literal) return (uint8_t)i;
+        const uint64_t u = o.literal < 0 ? (uint64_t)0 - (uint64_t)o.literal : (uint64_t)o.literal;
+        const int digits = decimalDigits(u);
+        if (digits > plan->literalDigits) plan->literalDigits = (uint8_t)digits;
         plan->slots[plan->literalCount] = o.literal;
         return plan->literalCount++;
     }
@@ -294,6 +298,7 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     // after the literals below), results in step order; a step takes its
     // right operand off the stack first, as the evaluation does.
     plan->literalCount = plan->variableCount = 0;
+    plan->literalDigits = 0;
     plan->compoundLeaves = 0;
     uint8_t stack[PLAN_STEPS];
     int top = 0;
@@ -421,9 +426,14 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
 }
 
 // The result of step s on a and b, as the arithmetic's integer path gives
-// it; false when that path would not take them.
+// it; false when that path would not take them. With checkOperands false the
+// caller has seen that a and b are within limits.operand; a sum, difference,
+// product or power must be within `bound` (limits.result, or limits.operand
+// for a result that is another step's operand: operand <= result, so this is
+// the check that operand would get, made earlier).
 [[gnu::always_inline]] inline bool stepResult(InvocationContext *ctx, const PlanStep *s, int64_t a, int64_t b,
-                                              const PlanLimits &limits, int64_t *out) {
+                                              const PlanLimits &limits, bool checkOperands, int64_t bound,
+                                              int64_t *out) {
     int64_t r;
     if (s->kind == STEP_COMPARE) {
         // Numeric comparison at DIGITS - FUZZ.
@@ -431,7 +441,7 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
         *out = (s->operation >> ((a > b) - (a < b) + 1)) & 1;
         return true;
     }
-    if (!within(a, limits.operand) || !within(b, limits.operand)) return false;
+    if (checkOperands && (!within(a, limits.operand) || !within(b, limits.operand))) return false;
     switch (s->kind) {
     case STEP_ADD: r = a + b; break;
     case STEP_SUBTRACT: r = a - b; break;
@@ -439,7 +449,8 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
         if (__builtin_mul_overflow(a, b, &r)) return false;
         break;
     case STEP_POWER:
-        return integerOperation(ctx, ARITH_POWER, a, b, out);
+        if (!integerOperation(ctx, ARITH_POWER, a, b, &r)) return false;
+        break;
     default: {
         // A quotient is no longer than the dividend and a remainder no longer
         // than the divisor, so both have at most DIGITS digits.
@@ -455,33 +466,34 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
         return true;
     }
     }
-    if (!within(r, limits.result)) return false;
+    if (!within(r, bound)) return false;
     *out = r;
     return true;
 }
 
-// The values of the plan's variables into their slots.
-[[gnu::always_inline]] inline bool fetchVariables(InvocationContext *ctx, IntegerPlan *plan) {
+// The values of the plan's variables into their slots, each within `bound`.
+[[gnu::always_inline]] inline bool fetchVariables(InvocationContext *ctx, IntegerPlan *plan, int64_t bound) {
     const int16_t level = (int16_t)ctx->r.procedureLevel;
     int64_t *slot = plan->slots + plan->literalCount;
     const VariableEntry *const *v = plan->variables;
     const int variables = plan->variableCount;
     // One or two variables (the commonest plans) without the loop.
-    if (variables > 0 && !variableInteger(v[0], level, slot)) return false;
-    if (variables > 1 && !variableInteger(v[1], level, slot + 1)) return false;
+    if (variables > 0 && (!variableInteger(v[0], level, slot) || !within(slot[0], bound))) return false;
+    if (variables > 1 && (!variableInteger(v[1], level, slot + 1) || !within(slot[1], bound))) return false;
     for (int i = 2; i < variables; i++)
-        if (!variableInteger(v[i], level, slot + i)) return false;
+        if (!variableInteger(v[i], level, slot + i) || !within(slot[i], bound)) return false;
     return true;
 }
 
 // The same for a plan with compounds among its operands.
-[[gnu::noinline]] bool fetchLeaves(InvocationContext *ctx, IntegerPlan *plan) {
+[[gnu::noinline]] bool fetchLeaves(InvocationContext *ctx, IntegerPlan *plan, int64_t bound) {
     const int16_t level = (int16_t)ctx->r.procedureLevel;
     int64_t *slot = plan->slots + plan->literalCount;
     for (int i = 0; i < plan->variableCount; i++) {
         const VariableEntry *leaf = plan->variables[i];
         if (!(((plan->compoundLeaves >> i) & 1) ? compoundInteger(ctx, (const uint8_t *)(const void *)leaf, slot + i)
-                                                : variableInteger(leaf, level, slot + i)))
+                                                : variableInteger(leaf, level, slot + i)) ||
+            !within(slot[i], bound))
             return false;
     }
     return true;
@@ -496,15 +508,24 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return variableInteger(o.entry, level, out);
 }
 
-// A plan of several steps, run.
+// A plan of several steps, run. Every operand of a step is a literal, a
+// variable or an earlier step's result: each is checked against the operand
+// bound once, where it is made (a literal of n digits is within it when n <=
+// DIGITS; a quotient or remainder is no longer than an operand), and a
+// comparison checks its own against its smaller bound.
 [[gnu::noinline]] bool runSteps(InvocationContext *ctx, IntegerPlan *plan, int64_t *value) {
-    if (!((plan->flags & PLAN_COMPOUNDS) ? fetchLeaves(ctx, plan) : fetchVariables(ctx, plan))) return false;
     const PlanLimits &limits = currentLimits(ctx, ctx->p.integerPlans);
+    if (plan->literalDigits > ctx->r.numericDigits) return false;
+    if (!((plan->flags & PLAN_COMPOUNDS) ? fetchLeaves(ctx, plan, limits.operand)
+                                         : fetchVariables(ctx, plan, limits.operand)))
+        return false;
     int64_t *const slots = plan->slots;
     int64_t *result = slots + plan->literalCount + plan->variableCount;
-    for (const PlanStep *s = plan->steps, *end = s + plan->stepCount; s < end; s++, result++)
-        if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, result)) return false;
-    *value = result[-1];
+    const PlanStep *s = plan->steps, *last = s + plan->stepCount - 1;
+    for (; s < last; s++, result++)
+        if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.operand, result)) return false;
+    if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.result, result)) return false;
+    *value = *result;
     return true;
 }
 
@@ -523,9 +544,10 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
     if (plan->oneStep) {
         // One operation on two variables or literals (the commonest plan).
         const int16_t level = (int16_t)ctx->r.procedureLevel;
+        const PlanLimits &limits = currentLimits(ctx, ctx->p.integerPlans);
         int64_t a, b;
         if (!leafOperand(plan->right, level, &b) || !leafOperand(plan->left, level, &a) ||
-            !stepResult(ctx, plan->steps, a, b, currentLimits(ctx, ctx->p.integerPlans), value))
+            !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
             return 0;
     } else if (!runSteps(ctx, plan, value)) {
         return 0;

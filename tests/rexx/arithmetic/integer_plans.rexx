@@ -3,9 +3,9 @@
    at the 9-digit limits, other DIGITS, FUZZ, blanks, signs, leading zeros,
    decimals and operands longer than DIGITS. */
 failed = 0
-cases = 'a+b a-b a*b a/b a%b a//b a**b (a+b)*a a-(b-a) a*b+a//b a=b a<b a>=b a\=b a+b>a*b a<=b a>b a//b*2-a%b a*2-(b+2)*a'
+cases = 'a+b a-b a*b a/b a%b a//b a**b (a+b)*a a-(b-a) a*b+a//b a=b a<b a>=b a\=b a+b>a*b a<=b a>b a//b*2-a%b a*2-(b+2)*a 12345//a+b'
 values = '5 3|999999999 1|999999998 1|-999999999 -1|123456789 10|99999 99999|-7 2|7 -2|2 29|2 30',
-  '|10 4|10 0|  5 3|05 3|+5 3|1.0 3|1e3 1|12345678901 1|0 -0|x 1|999999999 999999999'
+  '|10 4|10 0|  5 3|05 3|+5 3|1.0 3|1e3 1|12345678901 1|0 -0|x 1|999999999 999999999|12345 1001'
 call check 9, 0
 call check 3, 0
 call check 20, 0
@@ -80,6 +80,7 @@ attempt: procedure
     when e = 'a>b' then do; if a>b then x = 1; else x = 0; return x; end
     when e = 'a//b*2-a%b' then do; x = a//b*2-a%b; return x; end
     when e = 'a*2-(b+2)*a' then do; x = a*2-(b+2)*a; return x; end
+    when e = '12345//a+b' then do; x = 12345//a+b; return x; end
   end
 attemptFailed:
   return 'error' rc
