@@ -1,6 +1,7 @@
 // Integer plans: decoding an expression's cells into the order of its
 // operations, and running that order on 64-bit integers.
 #include "eval/integer_plans.h"
+#include <cstddef>
 #include <cstring>
 #include "context/context.h"
 #include "arith/arith.h"
@@ -407,8 +408,12 @@ inline bool compoundInteger(InvocationContext *ctx, const uint8_t *cell, int64_t
 
 namespace {
 
+// DIGITS and FUZZ, which lie side by side, as one word.
 inline int64_t settingsKey(const InvocationContext *ctx) {
-    return (int64_t)((uint64_t)(uint32_t)ctx->r.numericDigits << 32 | (uint32_t)ctx->r.numericFuzz);
+    static_assert(offsetof(RoutineState, numericFuzz) == offsetof(RoutineState, numericDigits) + 4);
+    int64_t key;
+    std::memcpy(&key, &ctx->r.numericDigits, sizeof key);
+    return key;
 }
 
 // The limits at the current settings, made again when they changed.
