@@ -518,7 +518,7 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
 // bound once, where it is made (a literal of n digits is within it when n <=
 // DIGITS; a quotient or remainder is no longer than an operand), and a
 // comparison checks its own against its smaller bound.
-[[gnu::noinline]] bool runSteps(InvocationContext *ctx, IntegerPlan *plan, int64_t *value) {
+[[gnu::always_inline]] inline bool runSteps(InvocationContext *ctx, IntegerPlan *plan, int64_t *value) {
     const PlanLimits &limits = currentLimits(ctx, ctx->p.integerPlans);
     if (plan->literalDigits > ctx->r.numericDigits) return false;
     if (!((plan->flags & PLAN_COMPOUNDS) ? fetchLeaves(ctx, plan, limits.operand)
@@ -536,16 +536,18 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
 
 constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run answers
 
-// The plan of the expression at first, run, when its flags include all of
-// `required`: PLAN_RAN with the plan's flags, or 0 when the plan does not
-// serve. The caller has seen that the expression may have one.
-[[gnu::noinline]] int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
-    IntegerPlan *plan = planFor(ctx, first);
-    if (!plan || !plan->stepCount || (plan->flags & required) != required) return 0;
-    // The evaluator would stop with error 39 when its operator stack is full.
-    if (!ctx->r.operatorStackTop)
-        setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
-    if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return 0;
+// A plan of several steps found for its expression, with the flags and room
+// the caller needs, run: PLAN_RAN with the plan's flags, or 0.
+[[gnu::noinline]] int runPlanSteps(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first, int64_t *value) {
+    if (!runSteps(ctx, plan, value)) return 0;
+    ctx->r.currentCell = first + (size_t)plan->endCell * CELL_BYTES;
+    return PLAN_RAN | plan->flags;
+}
+
+// A plan found for its expression, with the flags and room the caller
+// needs, run: PLAN_RAN with the plan's flags, or 0 when it does not serve.
+[[gnu::noinline]] int runFoundPlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
+                                   int64_t *value) {
     if (plan->oneStep) {
         // One operation on two variables or literals (the commonest plan).
         const int16_t level = (int16_t)ctx->r.procedureLevel;
@@ -554,9 +556,69 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
         if (!leafOperand(plan->right, level, &b) || !leafOperand(plan->left, level, &a) ||
             !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
             return 0;
-    } else if (!runSteps(ctx, plan, value)) {
-        return 0;
+    } else {
+        return runPlanSteps(ctx, plan, first, value);
     }
+    ctx->r.currentCell = first + (size_t)plan->endCell * CELL_BYTES;
+    return PLAN_RAN | plan->flags;
+}
+
+// runIntegerPlan in full: the plan made when there is none yet, the
+// evaluation areas set up when no evaluation has run yet.
+[[gnu::noinline]] int runNewPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
+    IntegerPlan *plan = planFor(ctx, first);
+    if (!plan || !plan->stepCount || (plan->flags & required) != required) return 0;
+    // The evaluator would stop with error 39 when its operator stack is full.
+    if (!ctx->r.operatorStackTop)
+        setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
+    if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return 0;
+    return runFoundPlan(ctx, plan, first, value);
+}
+
+// A variable's value from its block's current integer record alone.
+[[gnu::always_inline]] inline bool recordedInteger(const VariableEntry *e, int16_t level, int64_t *out) {
+    if (e->setLevel != level) return false;
+    const StringRef v = e->value;
+    const StringBlock *b = v.block;
+    if (!v.start || b->numberState != NUMBER_INTEGER || v.start != b->dataStart ||
+        b->numberLength != (uint32_t)(b->dataEnd - v.start))
+        return false;
+    *out = b->numberMantissa;
+    return true;
+}
+
+// The plan of the expression at first, run, when its flags include all of
+// `required`: PLAN_RAN with the plan's flags, or 0 when the plan does not
+// serve. The caller has seen that the expression may have one.
+//
+// The commonest case is taken here without a call (a plan of one step made
+// before, operands that are literals or variables whose values remember
+// their integer, limits as at the last run, no power); anything else, and
+// any check that fails, is left to the full path, which decides exactly.
+int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
+    IntegerPlanTable *table = ctx->p.integerPlans;
+    if (!table) [[unlikely]]
+        return runNewPlan(ctx, first, value, required);
+    IntegerPlan *plan = &table->entries[planIndex(ctx, first)];
+    if (plan->first != first) [[unlikely]]
+        return runNewPlan(ctx, first, value, required);
+    if (!plan->stepCount || (plan->flags & required) != required) return 0;
+    const int32_t *top = ctx->r.operatorStackTop;
+    if (!top || top + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) [[unlikely]]
+        return runNewPlan(ctx, first, value, required);
+    if (!plan->oneStep) return runPlanSteps(ctx, plan, first, value);
+    if (table->limits.settings != settingsKey(ctx)) [[unlikely]]
+        return runFoundPlan(ctx, plan, first, value);
+    const int16_t level = (int16_t)ctx->r.procedureLevel;
+    int64_t a, b;
+    if (plan->left.from == FROM_LITERAL) a = plan->left.literal;
+    else if (!recordedInteger(plan->left.entry, level, &a)) return runFoundPlan(ctx, plan, first, value);
+    if (plan->right.from == FROM_LITERAL) b = plan->right.literal;
+    else if (!recordedInteger(plan->right.entry, level, &b)) return runFoundPlan(ctx, plan, first, value);
+    const PlanLimits &limits = table->limits;
+    if (plan->steps[0].kind == STEP_POWER ||
+        !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
+        return runFoundPlan(ctx, plan, first, value);
     ctx->r.currentCell = first + (size_t)plan->endCell * CELL_BYTES;
     return PLAN_RAN | plan->flags;
 }
