@@ -205,7 +205,7 @@ inline bool fitsDigits(InvocationContext *ctx, int64_t v) {
 // a / b truncated and its remainder, for b != 0 and not INT64_MIN / -1; a
 // 32-bit division is several times quicker than a 64-bit one, and operands
 // both in 0..2^32 - 1 (the common case) are told by one test.
-inline void divideWhole(int64_t a, int64_t b, int64_t *q, int64_t *rem) {
+[[gnu::always_inline]] inline void divideWhole(int64_t a, int64_t b, int64_t *q, int64_t *rem) {
     if ((((uint64_t)a | (uint64_t)b) >> 32) == 0) {
         *q = (uint32_t)a / (uint32_t)b;
         *rem = (uint32_t)a % (uint32_t)b;

@@ -34,6 +34,7 @@ enum : uint8_t {
     PLAN_COMPARISON = 1,  // the last operation is a comparison
     PLAN_ENDS_CLAUSE = 2, // the cell after it is not ")", "," or a deferred error
     PLAN_COMPOUNDS = 4,   // some operands are compounds
+    PLAN_SERVES = 8,      // the expression has a plan (stepCount > 0)
 };
 
 // Where an operand of a decoded step comes from: the result of an earlier
@@ -74,7 +75,7 @@ struct IntegerPlan {
     uint8_t stepCount;      // 0: the expression has no plan
     uint8_t deepestSlot;    // highest operator-stack entry the evaluator writes, from its top
     uint8_t flags;          // PLAN_*
-    uint8_t endCell;        // the cell after the expression, from the first
+    uint8_t endOffset;      // bytes from the first cell to the one after the expression
     uint8_t literalCount;
     uint8_t variableCount;  // distinct variables
     PlanOperand left, right; // a plan of one step: its operands, as decoded
@@ -88,7 +89,8 @@ struct IntegerPlan {
     uint16_t compoundLeaves;
     uint8_t oneStep;        // one step on variables and literals only
     uint8_t literalDigits;  // digits of the longest literal (0: none)
-    uint8_t unused[4];
+    uint8_t powers;         // some step is a power
+    uint8_t unused[3];
 };
 static_assert(sizeof(IntegerPlan) == 512);
 
@@ -292,6 +294,7 @@ uint8_t leafSlot(IntegerPlan *plan, const PlanOperand &o) {
 void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     plan->first = first;
     plan->stepCount = 0;
+    plan->flags = 0;
     plan->oneStep = 0;
     Decoder d{ctx, first, 0, {}, 0, 0, {}, 0, {}, 0};
     if (!decodeExpression(&d) || d.stepCount < 1) return;
@@ -324,11 +327,15 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     plan->right = d.steps[0].right;
     const bool compounds = plan->compoundLeaves != 0;
     plan->deepestSlot = (uint8_t)d.deepest;
-    plan->endCell = (uint8_t)d.at;
+    static_assert(PLAN_CELLS * CELL_BYTES < 256);
+    plan->endOffset = (uint8_t)(d.at * CELL_BYTES);
     const int end = codeAt(&d, d.at);
-    plan->flags = (uint8_t)((d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
+    plan->flags = (uint8_t)(PLAN_SERVES | (d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
                             (compounds ? PLAN_COMPOUNDS : 0) |
                             (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR ? PLAN_ENDS_CLAUSE : 0));
+    plan->powers = 0;
+    for (int i = 0; i < d.stepCount; i++)
+        if (d.steps[i].kind == STEP_POWER) plan->powers = 1;
     plan->stepCount = (uint8_t)d.stepCount;
     plan->oneStep = d.stepCount == 1 && !compounds;
 }
@@ -357,9 +364,11 @@ inline uintptr_t cellNumberOf(InvocationContext *ctx, const uint8_t *first) {
     return ((uintptr_t)first - (uintptr_t)cellAt(ctx->p.mainImage.tokens, 0)) / CELL_BYTES;
 }
 
+// The same spread without the division: cell n lies 6n bytes from cell 0,
+// and 3n taken modulo 256 differs for any 256 cells in a row as n does.
 inline size_t planIndex(InvocationContext *ctx, const uint8_t *first) {
-    static_assert(PLAN_ENTRIES == 256);
-    return cellNumberOf(ctx, first) % PLAN_ENTRIES;
+    static_assert(PLAN_ENTRIES == 256 && CELL_BYTES == 6);
+    return (((uintptr_t)first - (uintptr_t)cellAt(ctx->p.mainImage.tokens, 0)) >> 1) % PLAN_ENTRIES;
 }
 
 // planFor when the expression's entry holds another one (or there is no
@@ -438,7 +447,7 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
 // the check that operand would get, made earlier).
 [[gnu::always_inline]] inline bool stepResult(InvocationContext *ctx, const PlanStep *s, int64_t a, int64_t b,
                                               const PlanLimits &limits, bool checkOperands, int64_t bound,
-                                              int64_t *out) {
+                                              int64_t *out, bool withPower = true) {
     int64_t r;
     if (s->kind == STEP_COMPARE) {
         // Numeric comparison at DIGITS - FUZZ.
@@ -454,7 +463,7 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
         if (__builtin_mul_overflow(a, b, &r)) return false;
         break;
     case STEP_POWER:
-        if (!integerOperation(ctx, ARITH_POWER, a, b, &r)) return false;
+        if (!withPower || !integerOperation(ctx, ARITH_POWER, a, b, &r)) return false;
         break;
     default: {
         // A quotient is no longer than the dividend and a remainder no longer
@@ -534,13 +543,54 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return true;
 }
 
+// A variable's value from its block's current integer record alone.
+[[gnu::always_inline]] inline bool recordedInteger(const VariableEntry *e, int16_t level, int64_t *out) {
+    if (e->setLevel != level) return false;
+    const StringRef v = e->value;
+    const StringBlock *b = v.block;
+    if (!v.start || b->numberState != NUMBER_INTEGER || v.start != b->dataStart ||
+        b->numberLength != (uint32_t)(b->dataEnd - v.start))
+        return false;
+    *out = b->numberMantissa;
+    return true;
+}
+
 constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run answers
 
 // A plan of several steps found for its expression, with the flags and room
 // the caller needs, run: PLAN_RAN with the plan's flags, or 0.
-[[gnu::noinline]] int runPlanSteps(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first, int64_t *value) {
+[[gnu::noinline]] int runPlanStepsFully(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
+                                        int64_t *value) {
     if (!runSteps(ctx, plan, value)) return 0;
-    ctx->r.currentCell = first + (size_t)plan->endCell * CELL_BYTES;
+    ctx->r.currentCell = first + plan->endOffset;
+    return PLAN_RAN | plan->flags;
+}
+
+// The same without a call or a frame for the commonest plans (variables
+// whose values remember their integer, no compound, no power, limits as at
+// the last run); anything else, and any check that fails, is left to the
+// full run, which decides exactly.
+[[gnu::noinline]] int runPlanSteps(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first, int64_t *value) {
+    const IntegerPlanTable *table = ctx->p.integerPlans;
+    if ((plan->flags & PLAN_COMPOUNDS) || plan->powers || table->limits.settings != settingsKey(ctx) ||
+        plan->literalDigits > ctx->r.numericDigits)
+        return runPlanStepsFully(ctx, plan, first, value);
+    const PlanLimits &limits = table->limits;
+    const int16_t level = (int16_t)ctx->r.procedureLevel;
+    int64_t *const slots = plan->slots;
+    int64_t *slot = slots + plan->literalCount;
+    for (int i = 0; i < plan->variableCount; i++)
+        if (!recordedInteger(plan->variables[i], level, slot + i) || !within(slot[i], limits.operand))
+            return runPlanStepsFully(ctx, plan, first, value);
+    int64_t *result = slot + plan->variableCount;
+    const PlanStep *s = plan->steps, *last = s + plan->stepCount - 1;
+    for (; s < last; s++, result++)
+        if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.operand, result, false))
+            return runPlanStepsFully(ctx, plan, first, value);
+    if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.result, result, false))
+        return runPlanStepsFully(ctx, plan, first, value);
+    *value = *result;
+    ctx->r.currentCell = first + plan->endOffset;
     return PLAN_RAN | plan->flags;
 }
 
@@ -557,9 +607,9 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
             !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
             return 0;
     } else {
-        return runPlanSteps(ctx, plan, first, value);
+        return runPlanStepsFully(ctx, plan, first, value);
     }
-    ctx->r.currentCell = first + (size_t)plan->endCell * CELL_BYTES;
+    ctx->r.currentCell = first + plan->endOffset;
     return PLAN_RAN | plan->flags;
 }
 
@@ -567,24 +617,13 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
 // evaluation areas set up when no evaluation has run yet.
 [[gnu::noinline]] int runNewPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
     IntegerPlan *plan = planFor(ctx, first);
-    if (!plan || !plan->stepCount || (plan->flags & required) != required) return 0;
+    required |= PLAN_SERVES;
+    if (!plan || (plan->flags & required) != required) return 0;
     // The evaluator would stop with error 39 when its operator stack is full.
     if (!ctx->r.operatorStackTop)
         setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
     if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return 0;
     return runFoundPlan(ctx, plan, first, value);
-}
-
-// A variable's value from its block's current integer record alone.
-[[gnu::always_inline]] inline bool recordedInteger(const VariableEntry *e, int16_t level, int64_t *out) {
-    if (e->setLevel != level) return false;
-    const StringRef v = e->value;
-    const StringBlock *b = v.block;
-    if (!v.start || b->numberState != NUMBER_INTEGER || v.start != b->dataStart ||
-        b->numberLength != (uint32_t)(b->dataEnd - v.start))
-        return false;
-    *out = b->numberMantissa;
-    return true;
 }
 
 // The plan of the expression at first, run, when its flags include all of
@@ -602,9 +641,11 @@ int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value,
     IntegerPlan *plan = &table->entries[planIndex(ctx, first)];
     if (plan->first != first) [[unlikely]]
         return runNewPlan(ctx, first, value, required);
-    if (!plan->stepCount || (plan->flags & required) != required) return 0;
-    const int32_t *top = ctx->r.operatorStackTop;
-    if (!top || top + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) [[unlikely]]
+    if ((plan->flags & (required | PLAN_SERVES)) != (required | PLAN_SERVES)) return 0;
+    // The evaluator's operator stack has room (before the first evaluation
+    // its top and limit are both null, and the full way sets them).
+    if ((uintptr_t)ctx->r.operatorStackTop + plan->deepestSlot * sizeof(int32_t) >=
+        (uintptr_t)ctx->r.operatorStackLimit) [[unlikely]]
         return runNewPlan(ctx, first, value, required);
     if (!plan->oneStep) return runPlanSteps(ctx, plan, first, value);
     if (table->limits.settings != settingsKey(ctx)) [[unlikely]]
@@ -619,7 +660,7 @@ int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value,
     if (plan->steps[0].kind == STEP_POWER ||
         !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
         return runFoundPlan(ctx, plan, first, value);
-    ctx->r.currentCell = first + (size_t)plan->endCell * CELL_BYTES;
+    ctx->r.currentCell = first + plan->endOffset;
     return PLAN_RAN | plan->flags;
 }
 
