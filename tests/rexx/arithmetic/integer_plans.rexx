@@ -14,6 +14,22 @@ call check 9, 2
 numeric digits 9
 numeric fuzz 0
 
+/* The bounds follow DIGITS changed between two runs of the same plans,
+   whichever kind of plan runs first after the change. */
+a = 999999998 + 1; b = a - 999999998
+do d = 20 to 9 by -11
+  numeric digits d
+  y = a * 2 + b; x = a + b
+  r.d = y x
+end
+do d = 20 to 9 by -11
+  numeric digits d
+  x = a + b; y = a * 2 + b
+  s.d = x y
+end
+failed = failed + expect('digits changed', r.20 r.9 '|' s.20 s.9,,
+  '1999999999 1000000000 2.00000000E+9 1.00000000E+9 | 1000000000 1999999999 1.00000000E+9 2.00000000E+9')
+
 /* A value held elsewhere as well keeps its text. */
 a = 5; b = a; a = a + 1
 failed = failed + expect('shared', a b, '6 5')
