@@ -626,9 +626,20 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
     return runFoundPlan(ctx, plan, first, value);
 }
 
+// The expression at first may have a plan: a simple variable or number
+// followed by an operator a plan takes, or a parenthesis. (A compound first
+// is left to the evaluator: testing for it here costs the IF of a lone
+// compound more than the plan saves.)
+inline bool mayHavePlan(const uint8_t *first) {
+    const int code = cellCodeAt(first);
+    if (code == TK_SYMBOL || code == TK_NUMBER) return plannedOperator(cellCodeAt(first + CELL_BYTES));
+    return code == TK_LPAREN;
+}
+
 // The plan of the expression at first, run, when its flags include all of
 // `required`: PLAN_RAN with the plan's flags, or 0 when the plan does not
-// serve. The caller has seen that the expression may have one.
+// serve. An entry holds only expressions that passed mayHavePlan, so that
+// test is made only when the expression's entry holds another.
 //
 // The commonest case is taken here without a call (a plan of one step made
 // before, operands that are literals or variables whose values remember
@@ -637,10 +648,9 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
 int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
     IntegerPlanTable *table = ctx->p.integerPlans;
     if (!table) [[unlikely]]
-        return runNewPlan(ctx, first, value, required);
+        return mayHavePlan(first) ? runNewPlan(ctx, first, value, required) : 0;
     IntegerPlan *plan = &table->entries[planIndex(ctx, first)];
-    if (plan->first != first) [[unlikely]]
-        return runNewPlan(ctx, first, value, required);
+    if (plan->first != first) return mayHavePlan(first) ? runNewPlan(ctx, first, value, required) : 0;
     if ((plan->flags & (required | PLAN_SERVES)) != (required | PLAN_SERVES)) return 0;
     // The evaluator's operator stack has room (before the first evaluation
     // its top and limit are both null, and the full way sets them).
@@ -664,34 +674,19 @@ int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value,
     return PLAN_RAN | plan->flags;
 }
 
-// A simple variable or number followed by an operator a plan takes, or a
-// parenthesis, and intermediates not traced. (A compound first is left to
-// the evaluator: testing for it here costs the IF of a lone compound more
-// than the plan saves.)
-inline bool mayHavePlan(InvocationContext *ctx, const uint8_t *first) {
-    const int code = cellCodeAt(first);
-    if (code == TK_SYMBOL || code == TK_NUMBER) {
-        if (!plannedOperator(cellCodeAt(first + CELL_BYTES))) return false;
-    } else if (code != TK_LPAREN) {
-        return false;
-    }
-    return !tracingIntermediates(ctx);
-}
-
 }  // namespace
 
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
-    const uint8_t *first = ctx->r.currentCell;
-    if (!mayHavePlan(ctx, first)) return false;
-    const int ran = runIntegerPlan(ctx, first, value, 0);
+    if (tracingIntermediates(ctx)) return false;
+    const int ran = runIntegerPlan(ctx, ctx->r.currentCell, value, 0);
     *comparison = (ran & PLAN_COMPARISON) != 0;
     return ran != 0;
 }
 
 bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
-    const uint8_t *first = ctx->r.currentCell;
-    return mayHavePlan(ctx, first) &&
-           runIntegerPlan(ctx, first, value, (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+    return !tracingIntermediates(ctx) &&
+           runIntegerPlan(ctx, ctx->r.currentCell, value,
+                          (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
 }
 
 void releaseIntegerPlans(InvocationContext *ctx) {
