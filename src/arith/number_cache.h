@@ -173,10 +173,9 @@ inline StringRef integerResult(InvocationContext *ctx, int64_t v) {
 }
 
 // Write the canonical text of v (|v| < 10^19) over the text of b, an owned
-// block with room for 20 characters, and remember v.
-[[gnu::always_inline]] inline void overwriteWithInteger(StringBlock *b, int64_t v) {
-    // A counter or a sum that grew a little changes in its last digit only.
-    if (stepLastDigit(b, v)) return;
+// block with room for 20 characters, and remember v: overwriteWithInteger
+// without the last-digit step.
+[[gnu::always_inline]] inline void writeIntegerOver(StringBlock *b, int64_t v) {
     const uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
     const int digits = decimalDigits(u);
     char *q = b->dataStart;
@@ -193,6 +192,13 @@ inline StringRef integerResult(InvocationContext *ctx, int64_t v) {
     b->numberExponent = 0;
     b->numberCount = (uint8_t)digits;
     b->numberState = NUMBER_INTEGER;
+}
+
+// Write the canonical text of v (|v| < 10^19) over the text of b, an owned
+// block with room for 20 characters, and remember v.
+[[gnu::always_inline]] inline void overwriteWithInteger(StringBlock *b, int64_t v) {
+    // A counter or a sum that grew a little changes in its last digit only.
+    if (!stepLastDigit(b, v)) writeIntegerOver(b, v);
 }
 
 // ---- Integer operations --------------------------------------------------------
