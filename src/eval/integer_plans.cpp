@@ -449,25 +449,33 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
                                               const PlanLimits &limits, bool checkOperands, int64_t bound,
                                               int64_t *out, bool withPower = true) {
     int64_t r;
-    if (s->kind == STEP_COMPARE) {
+    // One dispatch on the kind (a table of jumps) for every operation.
+    switch (s->kind) {
+    case STEP_COMPARE:
         // Numeric comparison at DIGITS - FUZZ.
         if (!within(a, limits.compared) || !within(b, limits.compared)) return false;
         *out = (s->operation >> ((a > b) - (a < b) + 1)) & 1;
         return true;
-    }
-    if (checkOperands && (!within(a, limits.operand) || !within(b, limits.operand))) return false;
-    switch (s->kind) {
-    case STEP_ADD: r = a + b; break;
-    case STEP_SUBTRACT: r = a - b; break;
+    case STEP_ADD:
+        if (checkOperands && (!within(a, limits.operand) || !within(b, limits.operand))) return false;
+        r = a + b;
+        break;
+    case STEP_SUBTRACT:
+        if (checkOperands && (!within(a, limits.operand) || !within(b, limits.operand))) return false;
+        r = a - b;
+        break;
     case STEP_MULTIPLY:
+        if (checkOperands && (!within(a, limits.operand) || !within(b, limits.operand))) return false;
         if (__builtin_mul_overflow(a, b, &r)) return false;
         break;
     case STEP_POWER:
+        if (checkOperands && (!within(a, limits.operand) || !within(b, limits.operand))) return false;
         if (!withPower || !integerOperation(ctx, ARITH_POWER, a, b, &r)) return false;
         break;
     default: {
         // A quotient is no longer than the dividend and a remainder no longer
         // than the divisor, so both have at most DIGITS digits.
+        if (checkOperands && (!within(a, limits.operand) || !within(b, limits.operand))) return false;
         if (b == 0) return false;
         int64_t q, rem;
         divideWhole(a, b, &q, &rem);
