@@ -156,9 +156,10 @@ inline StringRef integerResult(InvocationContext *ctx, int64_t v) {
 
 // When b's text is the canonical text of a whole number n >= 0 it remembers
 // (a current integer record whose digit count is the whole length: no sign,
-// no leading zero) and v - n is within 0..9 without a carry out of the last
-// digit, that digit becomes v's, which makes the canonical text of v. False,
-// with nothing changed, otherwise.
+// no leading zero) and v - n is within 0..9, with at most a carry into a
+// tens digit below 9, the last two digits become v's, which makes the
+// canonical text of v (as long as n's). False, with nothing changed,
+// otherwise.
 [[gnu::always_inline]] inline bool stepLastDigit(StringBlock *b, int64_t v) {
     const uint64_t step = (uint64_t)v - (uint64_t)b->numberMantissa;
     const uint32_t length = (uint32_t)(b->dataEnd - b->dataStart);
@@ -166,8 +167,13 @@ inline StringRef integerResult(InvocationContext *ctx, int64_t v) {
         return false;
     char *last = b->dataEnd - 1;
     const unsigned digit = (unsigned)(*last - '0') + (unsigned)step;
-    if (digit > 9) return false;
-    *last = (char)('0' + digit);
+    if (digit <= 9) {
+        *last = (char)('0' + digit);
+    } else {
+        if (length < 2 || last[-1] == '9') return false;
+        *last = (char)('0' + digit - 10);
+        last[-1]++;
+    }
     b->numberMantissa = v;
     return true;
 }
