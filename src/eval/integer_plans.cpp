@@ -78,6 +78,8 @@ struct IntegerPlan {
     uint8_t endOffset;      // bytes from the first cell to the one after the expression
     uint8_t literalCount;
     uint8_t variableCount;  // distinct variables
+    uint8_t oneStep;        // one step on variables and literals only
+    uint8_t powers;         // some step is a power
     PlanOperand left, right; // a plan of one step: its operands, as decoded
     PlanStep steps[PLAN_STEPS];
     // Variables, and compounds as the address of their first cell (the bits
@@ -87,10 +89,8 @@ struct IntegerPlan {
     // set when the plan is made, then the variables' values and the results.
     int64_t slots[PLAN_SLOTS];
     uint16_t compoundLeaves;
-    uint8_t oneStep;        // one step on variables and literals only
     uint8_t literalDigits;  // digits of the longest literal (0: none)
-    uint8_t powers;         // some step is a power
-    uint8_t unused[3];
+    uint8_t unused[5];
 };
 static_assert(sizeof(IntegerPlan) == 512);
 
