@@ -154,9 +154,34 @@ inline StringRef integerResult(InvocationContext *ctx, int64_t v) {
     return StringRef{b, b->dataStart};
 }
 
+// When b's text is the canonical text of a whole number n >= 0 it remembers
+// (a current integer record whose digit count is the whole length: no sign,
+// no leading zero) and v - n is within 0..9, with at most a carry into a
+// tens digit below 9, the last two digits become v's, which makes the
+// canonical text of v (as long as n's). False, with nothing changed,
+// otherwise.
+[[gnu::always_inline]] inline bool stepLastDigit(StringBlock *b, int64_t v) {
+    const uint64_t step = (uint64_t)v - (uint64_t)b->numberMantissa;
+    const uint32_t length = (uint32_t)(b->dataEnd - b->dataStart);
+    if (b->numberState != NUMBER_INTEGER || step > 9 || b->numberLength != length || b->numberCount != length)
+        return false;
+    char *last = b->dataEnd - 1;
+    const unsigned digit = (unsigned)(*last - '0') + (unsigned)step;
+    if (digit <= 9) {
+        *last = (char)('0' + digit);
+    } else {
+        if (length < 2 || last[-1] == '9') return false;
+        *last = (char)('0' + digit - 10);
+        last[-1]++;
+    }
+    b->numberMantissa = v;
+    return true;
+}
+
 // Write the canonical text of v (|v| < 10^19) over the text of b, an owned
-// block with room for 20 characters, and remember v.
-[[gnu::always_inline]] inline void overwriteWithInteger(StringBlock *b, int64_t v) {
+// block with room for 20 characters, and remember v: overwriteWithInteger
+// without the last-digit step.
+[[gnu::always_inline]] inline void writeIntegerOver(StringBlock *b, int64_t v) {
     const uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
     const int digits = decimalDigits(u);
     char *q = b->dataStart;
@@ -175,6 +200,13 @@ inline StringRef integerResult(InvocationContext *ctx, int64_t v) {
     b->numberState = NUMBER_INTEGER;
 }
 
+// Write the canonical text of v (|v| < 10^19) over the text of b, an owned
+// block with room for 20 characters, and remember v.
+[[gnu::always_inline]] inline void overwriteWithInteger(StringBlock *b, int64_t v) {
+    // A counter or a sum that grew a little changes in its last digit only.
+    if (!stepLastDigit(b, v)) writeIntegerOver(b, v);
+}
+
 // ---- Integer operations --------------------------------------------------------
 
 inline bool fitsDigits(InvocationContext *ctx, int64_t v) {
@@ -183,9 +215,13 @@ inline bool fitsDigits(InvocationContext *ctx, int64_t v) {
 }
 
 // a / b truncated and its remainder, for b != 0 and not INT64_MIN / -1; a
-// 32-bit division is several times quicker than a 64-bit one.
-inline void divideWhole(int64_t a, int64_t b, int64_t *q, int64_t *rem) {
-    if (a == (int32_t)a && b == (int32_t)b && !(a == INT32_MIN && b == -1)) {
+// 32-bit division is several times quicker than a 64-bit one, and operands
+// both in 0..2^32 - 1 (the common case) are told by one test.
+[[gnu::always_inline]] inline void divideWhole(int64_t a, int64_t b, int64_t *q, int64_t *rem) {
+    if ((((uint64_t)a | (uint64_t)b) >> 32) == 0) {
+        *q = (uint32_t)a / (uint32_t)b;
+        *rem = (uint32_t)a % (uint32_t)b;
+    } else if (a == (int32_t)a && b == (int32_t)b && !(a == INT32_MIN && b == -1)) {
         *q = (int32_t)a / (int32_t)b;
         *rem = (int32_t)a % (int32_t)b;
     } else {

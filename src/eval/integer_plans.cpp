@@ -1,6 +1,7 @@
 // Integer plans: decoding an expression's cells into the order of its
 // operations, and running that order on 64-bit integers.
 #include "eval/integer_plans.h"
+#include <cstddef>
 #include <cstring>
 #include "context/context.h"
 #include "arith/arith.h"
@@ -33,6 +34,7 @@ enum : uint8_t {
     PLAN_COMPARISON = 1,  // the last operation is a comparison
     PLAN_ENDS_CLAUSE = 2, // the cell after it is not ")", "," or a deferred error
     PLAN_COMPOUNDS = 4,   // some operands are compounds
+    PLAN_SERVES = 8,      // the expression has a plan (stepCount > 0)
 };
 
 // Where an operand of a decoded step comes from: the result of an earlier
@@ -73,9 +75,11 @@ struct IntegerPlan {
     uint8_t stepCount;      // 0: the expression has no plan
     uint8_t deepestSlot;    // highest operator-stack entry the evaluator writes, from its top
     uint8_t flags;          // PLAN_*
-    uint8_t endCell;        // the cell after the expression, from the first
+    uint8_t endOffset;      // bytes from the first cell to the one after the expression
     uint8_t literalCount;
     uint8_t variableCount;  // distinct variables
+    uint8_t oneStep;        // one step on variables and literals only
+    uint8_t powers;         // some step is a power
     PlanOperand left, right; // a plan of one step: its operands, as decoded
     PlanStep steps[PLAN_STEPS];
     // Variables, and compounds as the address of their first cell (the bits
@@ -85,7 +89,7 @@ struct IntegerPlan {
     // set when the plan is made, then the variables' values and the results.
     int64_t slots[PLAN_SLOTS];
     uint16_t compoundLeaves;
-    uint8_t oneStep;        // one step on variables and literals only
+    uint8_t literalDigits;  // digits of the longest literal (0: none)
     uint8_t unused[5];
 };
 static_assert(sizeof(IntegerPlan) == 512);
@@ -271,6 +275,9 @@ uint8_t leafSlot(IntegerPlan *plan, const PlanOperand &o) {
     if (o.from == FROM_LITERAL) {
         for (int i = 0; i < plan->literalCount; i++)
             if (plan->slots[i] == o.literal) return (uint8_t)i;
+        const uint64_t u = o.literal < 0 ? (uint64_t)0 - (uint64_t)o.literal : (uint64_t)o.literal;
+        const int digits = decimalDigits(u);
+        if (digits > plan->literalDigits) plan->literalDigits = (uint8_t)digits;
         plan->slots[plan->literalCount] = o.literal;
         return plan->literalCount++;
     }
@@ -287,6 +294,7 @@ uint8_t leafSlot(IntegerPlan *plan, const PlanOperand &o) {
 void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     plan->first = first;
     plan->stepCount = 0;
+    plan->flags = 0;
     plan->oneStep = 0;
     Decoder d{ctx, first, 0, {}, 0, 0, {}, 0, {}, 0};
     if (!decodeExpression(&d) || d.stepCount < 1) return;
@@ -294,6 +302,7 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     // after the literals below), results in step order; a step takes its
     // right operand off the stack first, as the evaluation does.
     plan->literalCount = plan->variableCount = 0;
+    plan->literalDigits = 0;
     plan->compoundLeaves = 0;
     uint8_t stack[PLAN_STEPS];
     int top = 0;
@@ -318,11 +327,15 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     plan->right = d.steps[0].right;
     const bool compounds = plan->compoundLeaves != 0;
     plan->deepestSlot = (uint8_t)d.deepest;
-    plan->endCell = (uint8_t)d.at;
+    static_assert(PLAN_CELLS * CELL_BYTES < 256);
+    plan->endOffset = (uint8_t)(d.at * CELL_BYTES);
     const int end = codeAt(&d, d.at);
-    plan->flags = (uint8_t)((d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
+    plan->flags = (uint8_t)(PLAN_SERVES | (d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
                             (compounds ? PLAN_COMPOUNDS : 0) |
                             (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR ? PLAN_ENDS_CLAUSE : 0));
+    plan->powers = 0;
+    for (int i = 0; i < d.stepCount; i++)
+        if (d.steps[i].kind == STEP_POWER) plan->powers = 1;
     plan->stepCount = (uint8_t)d.stepCount;
     plan->oneStep = d.stepCount == 1 && !compounds;
 }
@@ -351,9 +364,11 @@ inline uintptr_t cellNumberOf(InvocationContext *ctx, const uint8_t *first) {
     return ((uintptr_t)first - (uintptr_t)cellAt(ctx->p.mainImage.tokens, 0)) / CELL_BYTES;
 }
 
+// The same spread without the division: cell n lies 6n bytes from cell 0,
+// and 3n taken modulo 256 differs for any 256 cells in a row as n does.
 inline size_t planIndex(InvocationContext *ctx, const uint8_t *first) {
-    static_assert(PLAN_ENTRIES == 256);
-    return cellNumberOf(ctx, first) % PLAN_ENTRIES;
+    static_assert(PLAN_ENTRIES == 256 && CELL_BYTES == 6);
+    return (((uintptr_t)first - (uintptr_t)cellAt(ctx->p.mainImage.tokens, 0)) >> 1) % PLAN_ENTRIES;
 }
 
 // planFor when the expression's entry holds another one (or there is no
@@ -402,8 +417,12 @@ inline bool compoundInteger(InvocationContext *ctx, const uint8_t *cell, int64_t
 
 namespace {
 
+// DIGITS and FUZZ, which lie side by side, as one word.
 inline int64_t settingsKey(const InvocationContext *ctx) {
-    return (int64_t)((uint64_t)(uint32_t)ctx->r.numericDigits << 32 | (uint32_t)ctx->r.numericFuzz);
+    static_assert(offsetof(RoutineState, numericFuzz) == offsetof(RoutineState, numericDigits) + 4);
+    int64_t key;
+    std::memcpy(&key, &ctx->r.numericDigits, sizeof key);
+    return key;
 }
 
 // The limits at the current settings, made again when they changed.
@@ -421,28 +440,42 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
 }
 
 // The result of step s on a and b, as the arithmetic's integer path gives
-// it; false when that path would not take them.
+// it; false when that path would not take them. With checkOperands false the
+// caller has seen that a and b are within limits.operand; a sum, difference,
+// product or power must be within `bound` (limits.result, or limits.operand
+// for a result that is another step's operand: operand <= result, so this is
+// the check that operand would get, made earlier).
 [[gnu::always_inline]] inline bool stepResult(InvocationContext *ctx, const PlanStep *s, int64_t a, int64_t b,
-                                              const PlanLimits &limits, int64_t *out) {
+                                              const PlanLimits &limits, bool checkOperands, int64_t bound,
+                                              int64_t *out, bool withPower = true) {
     int64_t r;
-    if (s->kind == STEP_COMPARE) {
+    // One dispatch on the kind (a table of jumps) for every operation.
+    switch (s->kind) {
+    case STEP_COMPARE:
         // Numeric comparison at DIGITS - FUZZ.
         if (!within(a, limits.compared) || !within(b, limits.compared)) return false;
         *out = (s->operation >> ((a > b) - (a < b) + 1)) & 1;
         return true;
-    }
-    if (!within(a, limits.operand) || !within(b, limits.operand)) return false;
-    switch (s->kind) {
-    case STEP_ADD: r = a + b; break;
-    case STEP_SUBTRACT: r = a - b; break;
+    case STEP_ADD:
+        if (checkOperands && (!within(a, limits.operand) || !within(b, limits.operand))) return false;
+        r = a + b;
+        break;
+    case STEP_SUBTRACT:
+        if (checkOperands && (!within(a, limits.operand) || !within(b, limits.operand))) return false;
+        r = a - b;
+        break;
     case STEP_MULTIPLY:
+        if (checkOperands && (!within(a, limits.operand) || !within(b, limits.operand))) return false;
         if (__builtin_mul_overflow(a, b, &r)) return false;
         break;
     case STEP_POWER:
-        return integerOperation(ctx, ARITH_POWER, a, b, out);
+        if (checkOperands && (!within(a, limits.operand) || !within(b, limits.operand))) return false;
+        if (!withPower || !integerOperation(ctx, ARITH_POWER, a, b, &r)) return false;
+        break;
     default: {
         // A quotient is no longer than the dividend and a remainder no longer
         // than the divisor, so both have at most DIGITS digits.
+        if (checkOperands && (!within(a, limits.operand) || !within(b, limits.operand))) return false;
         if (b == 0) return false;
         int64_t q, rem;
         divideWhole(a, b, &q, &rem);
@@ -455,33 +488,34 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
         return true;
     }
     }
-    if (!within(r, limits.result)) return false;
+    if (!within(r, bound)) return false;
     *out = r;
     return true;
 }
 
-// The values of the plan's variables into their slots.
-[[gnu::always_inline]] inline bool fetchVariables(InvocationContext *ctx, IntegerPlan *plan) {
+// The values of the plan's variables into their slots, each within `bound`.
+[[gnu::always_inline]] inline bool fetchVariables(InvocationContext *ctx, IntegerPlan *plan, int64_t bound) {
     const int16_t level = (int16_t)ctx->r.procedureLevel;
     int64_t *slot = plan->slots + plan->literalCount;
     const VariableEntry *const *v = plan->variables;
     const int variables = plan->variableCount;
     // One or two variables (the commonest plans) without the loop.
-    if (variables > 0 && !variableInteger(v[0], level, slot)) return false;
-    if (variables > 1 && !variableInteger(v[1], level, slot + 1)) return false;
+    if (variables > 0 && (!variableInteger(v[0], level, slot) || !within(slot[0], bound))) return false;
+    if (variables > 1 && (!variableInteger(v[1], level, slot + 1) || !within(slot[1], bound))) return false;
     for (int i = 2; i < variables; i++)
-        if (!variableInteger(v[i], level, slot + i)) return false;
+        if (!variableInteger(v[i], level, slot + i) || !within(slot[i], bound)) return false;
     return true;
 }
 
 // The same for a plan with compounds among its operands.
-[[gnu::noinline]] bool fetchLeaves(InvocationContext *ctx, IntegerPlan *plan) {
+[[gnu::noinline]] bool fetchLeaves(InvocationContext *ctx, IntegerPlan *plan, int64_t bound) {
     const int16_t level = (int16_t)ctx->r.procedureLevel;
     int64_t *slot = plan->slots + plan->literalCount;
     for (int i = 0; i < plan->variableCount; i++) {
         const VariableEntry *leaf = plan->variables[i];
         if (!(((plan->compoundLeaves >> i) & 1) ? compoundInteger(ctx, (const uint8_t *)(const void *)leaf, slot + i)
-                                                : variableInteger(leaf, level, slot + i)))
+                                                : variableInteger(leaf, level, slot + i)) ||
+            !within(slot[i], bound))
             return false;
     }
     return true;
@@ -496,72 +530,171 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return variableInteger(o.entry, level, out);
 }
 
-// A plan of several steps, run.
-[[gnu::noinline]] bool runSteps(InvocationContext *ctx, IntegerPlan *plan, int64_t *value) {
-    if (!((plan->flags & PLAN_COMPOUNDS) ? fetchLeaves(ctx, plan) : fetchVariables(ctx, plan))) return false;
+// A plan of several steps, run. Every operand of a step is a literal, a
+// variable or an earlier step's result: each is checked against the operand
+// bound once, where it is made (a literal of n digits is within it when n <=
+// DIGITS; a quotient or remainder is no longer than an operand), and a
+// comparison checks its own against its smaller bound.
+[[gnu::always_inline]] inline bool runSteps(InvocationContext *ctx, IntegerPlan *plan, int64_t *value) {
     const PlanLimits &limits = currentLimits(ctx, ctx->p.integerPlans);
+    if (plan->literalDigits > ctx->r.numericDigits) return false;
+    if (!((plan->flags & PLAN_COMPOUNDS) ? fetchLeaves(ctx, plan, limits.operand)
+                                         : fetchVariables(ctx, plan, limits.operand)))
+        return false;
     int64_t *const slots = plan->slots;
     int64_t *result = slots + plan->literalCount + plan->variableCount;
-    for (const PlanStep *s = plan->steps, *end = s + plan->stepCount; s < end; s++, result++)
-        if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, result)) return false;
-    *value = result[-1];
+    const PlanStep *s = plan->steps, *last = s + plan->stepCount - 1;
+    for (; s < last; s++, result++)
+        if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.operand, result)) return false;
+    if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.result, result)) return false;
+    *value = *result;
+    return true;
+}
+
+// A variable's value from its block's current integer record alone.
+[[gnu::always_inline]] inline bool recordedInteger(const VariableEntry *e, int16_t level, int64_t *out) {
+    if (e->setLevel != level) return false;
+    const StringRef v = e->value;
+    const StringBlock *b = v.block;
+    if (!v.start || b->numberState != NUMBER_INTEGER || v.start != b->dataStart ||
+        b->numberLength != (uint32_t)(b->dataEnd - v.start))
+        return false;
+    *out = b->numberMantissa;
     return true;
 }
 
 constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run answers
 
-// The plan of the expression at first, run, when its flags include all of
-// `required`: PLAN_RAN with the plan's flags, or 0 when the plan does not
-// serve. The caller has seen that the expression may have one.
-[[gnu::noinline]] int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
+// A plan of several steps found for its expression, with the flags and room
+// the caller needs, run: PLAN_RAN with the plan's flags, or 0.
+[[gnu::noinline]] int runPlanStepsFully(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
+                                        int64_t *value) {
+    if (!runSteps(ctx, plan, value)) return 0;
+    ctx->r.currentCell = first + plan->endOffset;
+    return PLAN_RAN | plan->flags;
+}
+
+// The same without a call or a frame for the commonest plans (variables
+// whose values remember their integer, no compound, no power, limits as at
+// the last run); anything else, and any check that fails, is left to the
+// full run, which decides exactly.
+[[gnu::noinline]] int runPlanSteps(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first, int64_t *value) {
+    const IntegerPlanTable *table = ctx->p.integerPlans;
+    if ((plan->flags & PLAN_COMPOUNDS) || plan->powers || table->limits.settings != settingsKey(ctx) ||
+        plan->literalDigits > ctx->r.numericDigits)
+        return runPlanStepsFully(ctx, plan, first, value);
+    const PlanLimits &limits = table->limits;
+    const int16_t level = (int16_t)ctx->r.procedureLevel;
+    int64_t *const slots = plan->slots;
+    int64_t *slot = slots + plan->literalCount;
+    for (int i = 0; i < plan->variableCount; i++)
+        if (!recordedInteger(plan->variables[i], level, slot + i) || !within(slot[i], limits.operand))
+            return runPlanStepsFully(ctx, plan, first, value);
+    int64_t *result = slot + plan->variableCount;
+    const PlanStep *s = plan->steps, *last = s + plan->stepCount - 1;
+    for (; s < last; s++, result++)
+        if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.operand, result, false))
+            return runPlanStepsFully(ctx, plan, first, value);
+    if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.result, result, false))
+        return runPlanStepsFully(ctx, plan, first, value);
+    *value = *result;
+    ctx->r.currentCell = first + plan->endOffset;
+    return PLAN_RAN | plan->flags;
+}
+
+// A plan found for its expression, with the flags and room the caller
+// needs, run: PLAN_RAN with the plan's flags, or 0 when it does not serve.
+[[gnu::noinline]] int runFoundPlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
+                                   int64_t *value) {
+    if (plan->oneStep) {
+        // One operation on two variables or literals (the commonest plan).
+        const int16_t level = (int16_t)ctx->r.procedureLevel;
+        const PlanLimits &limits = currentLimits(ctx, ctx->p.integerPlans);
+        int64_t a, b;
+        if (!leafOperand(plan->right, level, &b) || !leafOperand(plan->left, level, &a) ||
+            !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
+            return 0;
+    } else {
+        return runPlanStepsFully(ctx, plan, first, value);
+    }
+    ctx->r.currentCell = first + plan->endOffset;
+    return PLAN_RAN | plan->flags;
+}
+
+// runIntegerPlan in full: the plan made when there is none yet, the
+// evaluation areas set up when no evaluation has run yet.
+[[gnu::noinline]] int runNewPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
     IntegerPlan *plan = planFor(ctx, first);
-    if (!plan || !plan->stepCount || (plan->flags & required) != required) return 0;
+    required |= PLAN_SERVES;
+    if (!plan || (plan->flags & required) != required) return 0;
     // The evaluator would stop with error 39 when its operator stack is full.
     if (!ctx->r.operatorStackTop)
         setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
     if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return 0;
-    if (plan->oneStep) {
-        // One operation on two variables or literals (the commonest plan).
-        const int16_t level = (int16_t)ctx->r.procedureLevel;
-        int64_t a, b;
-        if (!leafOperand(plan->right, level, &b) || !leafOperand(plan->left, level, &a) ||
-            !stepResult(ctx, plan->steps, a, b, currentLimits(ctx, ctx->p.integerPlans), value))
-            return 0;
-    } else if (!runSteps(ctx, plan, value)) {
-        return 0;
-    }
-    ctx->r.currentCell = first + (size_t)plan->endCell * CELL_BYTES;
-    return PLAN_RAN | plan->flags;
+    return runFoundPlan(ctx, plan, first, value);
 }
 
-// A simple variable or number followed by an operator a plan takes, or a
-// parenthesis, and intermediates not traced. (A compound first is left to
-// the evaluator: testing for it here costs the IF of a lone compound more
-// than the plan saves.)
-inline bool mayHavePlan(InvocationContext *ctx, const uint8_t *first) {
+// The expression at first may have a plan: a simple variable or number
+// followed by an operator a plan takes, or a parenthesis. (A compound first
+// is left to the evaluator: testing for it here costs the IF of a lone
+// compound more than the plan saves.)
+inline bool mayHavePlan(const uint8_t *first) {
     const int code = cellCodeAt(first);
-    if (code == TK_SYMBOL || code == TK_NUMBER) {
-        if (!plannedOperator(cellCodeAt(first + CELL_BYTES))) return false;
-    } else if (code != TK_LPAREN) {
-        return false;
-    }
-    return !tracingIntermediates(ctx);
+    if (code == TK_SYMBOL || code == TK_NUMBER) return plannedOperator(cellCodeAt(first + CELL_BYTES));
+    return code == TK_LPAREN;
+}
+
+// The plan of the expression at first, run, when its flags include all of
+// `required`: PLAN_RAN with the plan's flags, or 0 when the plan does not
+// serve. An entry holds only expressions that passed mayHavePlan, so that
+// test is made only when the expression's entry holds another.
+//
+// The commonest case is taken here without a call (a plan of one step made
+// before, operands that are literals or variables whose values remember
+// their integer, limits as at the last run, no power); anything else, and
+// any check that fails, is left to the full path, which decides exactly.
+int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
+    IntegerPlanTable *table = ctx->p.integerPlans;
+    if (!table) [[unlikely]]
+        return mayHavePlan(first) ? runNewPlan(ctx, first, value, required) : 0;
+    IntegerPlan *plan = &table->entries[planIndex(ctx, first)];
+    if (plan->first != first) return mayHavePlan(first) ? runNewPlan(ctx, first, value, required) : 0;
+    if ((plan->flags & (required | PLAN_SERVES)) != (required | PLAN_SERVES)) return 0;
+    // The evaluator's operator stack has room (before the first evaluation
+    // its top and limit are both null, and the full way sets them).
+    if ((uintptr_t)ctx->r.operatorStackTop + plan->deepestSlot * sizeof(int32_t) >=
+        (uintptr_t)ctx->r.operatorStackLimit) [[unlikely]]
+        return runNewPlan(ctx, first, value, required);
+    if (!plan->oneStep) return runPlanSteps(ctx, plan, first, value);
+    if (table->limits.settings != settingsKey(ctx)) [[unlikely]]
+        return runFoundPlan(ctx, plan, first, value);
+    const int16_t level = (int16_t)ctx->r.procedureLevel;
+    int64_t a, b;
+    if (plan->left.from == FROM_LITERAL) a = plan->left.literal;
+    else if (!recordedInteger(plan->left.entry, level, &a)) return runFoundPlan(ctx, plan, first, value);
+    if (plan->right.from == FROM_LITERAL) b = plan->right.literal;
+    else if (!recordedInteger(plan->right.entry, level, &b)) return runFoundPlan(ctx, plan, first, value);
+    const PlanLimits &limits = table->limits;
+    if (plan->steps[0].kind == STEP_POWER ||
+        !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
+        return runFoundPlan(ctx, plan, first, value);
+    ctx->r.currentCell = first + plan->endOffset;
+    return PLAN_RAN | plan->flags;
 }
 
 }  // namespace
 
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
-    const uint8_t *first = ctx->r.currentCell;
-    if (!mayHavePlan(ctx, first)) return false;
-    const int ran = runIntegerPlan(ctx, first, value, 0);
+    if (tracingIntermediates(ctx)) return false;
+    const int ran = runIntegerPlan(ctx, ctx->r.currentCell, value, 0);
     *comparison = (ran & PLAN_COMPARISON) != 0;
     return ran != 0;
 }
 
 bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
-    const uint8_t *first = ctx->r.currentCell;
-    return mayHavePlan(ctx, first) &&
-           runIntegerPlan(ctx, first, value, (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+    return !tracingIntermediates(ctx) &&
+           runIntegerPlan(ctx, ctx->r.currentCell, value,
+                          (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
 }
 
 void releaseIntegerPlans(InvocationContext *ctx) {

@@ -1,6 +1,7 @@
 // Control structures: IF and WHEN, SELECT and OTHERWISE, the DO forms, LEAVE
 // and ITERATE. Groups and loop bodies run as nested calls of the clause loop.
 #include "exec/control.h"
+#include <cstddef>
 #include "trace/trace.h"
 #include "context/context.h"
 #include "arith/arith.h"
@@ -114,6 +115,26 @@ static const int64_t powersOfTen[19] = {
 static inline int64_t wholeLimit(int32_t digits) { return powersOfTen[digits > 18 ? 18 : digits] - 1; }
 static inline bool within(int64_t v, int64_t limit) { return (uint64_t)v + (uint64_t)limit <= 2 * (uint64_t)limit; }
 
+// The bounds of the whole-number paths of a loop at the current DIGITS and
+// FUZZ, made again when they change (a NUMERIC instruction in the body).
+struct LoopLimits {
+    int64_t settings;  // DIGITS and FUZZ, side by side, as one word; 0: none yet
+    int64_t test;      // DIGITS - FUZZ digits: the TO test
+    int64_t step;      // DIGITS digits: the step
+};
+
+static inline const LoopLimits &currentLimits(InvocationContext *ctx, LoopLimits *l) {
+    static_assert(offsetof(RoutineState, numericFuzz) == offsetof(RoutineState, numericDigits) + 4);
+    int64_t key;
+    __builtin_memcpy(&key, &ctx->r.numericDigits, sizeof key);
+    if (key != l->settings) [[unlikely]] {
+        l->settings = key;
+        l->test = wholeLimit(ctx->r.numericDigits - ctx->r.numericFuzz);
+        l->step = wholeLimit(ctx->r.numericDigits);
+    }
+    return *l;
+}
+
 // The text of v is exactly its canonical decimal form (what adding zero gives).
 static bool canonicalInteger(StringRef s, int64_t v) {
     size_t n = s.length();
@@ -157,9 +178,9 @@ static void assignControl(InvocationContext *ctx, LoopRecord *rec, StringRef val
 
 // The step at the end of a pass of a controlled loop: the control variable's
 // current value plus the BY value, assigned back.
-static void stepControl(InvocationContext *ctx, LoopRecord *rec) {
+static void stepControl(InvocationContext *ctx, LoopRecord *rec, LoopLimits *limits) {
     const uint8_t *ctrl = rec->controlVariable;
-    const int64_t limit = wholeLimit(ctx->r.numericDigits);
+    const int64_t limit = currentLimits(ctx, limits).step;
     // Both below 10^18 when they are used: their sum does not overflow.
     const int64_t next = (int64_t)((uint64_t)rec->lastInteger + (uint64_t)rec->stepInteger);
     if (rec->lastAssigned.start && rec->integerStep && within(rec->lastInteger, limit) &&
@@ -324,15 +345,15 @@ int executeDoLoop(InvocationContext *ctx, int code) {
     }
 
     bool controlled = code == CL_DO_CONTROLLED;
+    LoopLimits limits{0, 0, 0};
     bool namedEndMismatch = controlled && cellCodeAt(afterLoop) == CL_END_NAMED && cellValueAt(afterLoop) != 0;
 
     for (;;) {
         // Tests before the pass: TO, FOR or the count, WHILE.
         if (hasLimit) {
-            int32_t precision = ctx->r.numericDigits - ctx->r.numericFuzz;
             bool ends;
             bool negativeStep;
-            const int64_t limit = wholeLimit(precision);
+            const int64_t limit = currentLimits(ctx, &limits).test;
             if (rec.lastAssigned.start && rec.integerLimit && rec.integerStep && within(rec.lastInteger, limit) &&
                 within(rec.limitInteger, limit)) {
                 negativeStep = rec.stepInteger < 0;
@@ -342,7 +363,7 @@ int executeDoLoop(InvocationContext *ctx, int code) {
                 bool had;
                 StringRef cur = fetchVariable(ctx, &had);
                 stringShare(cur);
-                int cmp = compareNumbersAt(ctx, cur, rec.limitValue, precision);
+                int cmp = compareNumbersAt(ctx, cur, rec.limitValue, ctx->r.numericDigits - ctx->r.numericFuzz);
                 stringUnshare(ctx, cur);
                 if (cmp == NOT_A_NUMBER) raiseError(ctx, 41);
                 negativeStep = rec.integerStep ? rec.stepInteger < 0 : rec.stepValue.start[0] == '-';
@@ -399,7 +420,7 @@ int executeDoLoop(InvocationContext *ctx, int code) {
             ctx->r.currentCell = condition;
             if (truthValue(ctx)) break;
         }
-        if (controlled) stepControl(ctx, &rec);
+        if (controlled) stepControl(ctx, &rec, &limits);
     }
 
     releaseRecord(ctx, &rec);

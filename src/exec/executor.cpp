@@ -126,7 +126,7 @@ static inline bool mayBeWholeExpression(const uint8_t *first) {
     return (unsigned)cellCodeAt(first + CELL) - TK_PLUS <= (unsigned)(TK_POWER - TK_PLUS);
 }
 
-static void executeAssignment(InvocationContext *ctx) {
+[[gnu::always_inline]] static inline void executeAssignment(InvocationContext *ctx) {
     const uint8_t *target = ctx->r.currentCell;
     if (!isVariableReferenceCode(cellCodeAt(target))) raiseError(ctx, 31);
     const int code = cellCodeAt(target);

@@ -3,9 +3,9 @@
    at the 9-digit limits, other DIGITS, FUZZ, blanks, signs, leading zeros,
    decimals and operands longer than DIGITS. */
 failed = 0
-cases = 'a+b a-b a*b a/b a%b a//b a**b (a+b)*a a-(b-a) a*b+a//b a=b a<b a>=b a\=b a+b>a*b a<=b a>b a//b*2-a%b a*2-(b+2)*a'
+cases = 'a+b a-b a*b a/b a%b a//b a**b (a+b)*a a-(b-a) a*b+a//b a=b a<b a>=b a\=b a+b>a*b a<=b a>b a//b*2-a%b a*2-(b+2)*a 12345//a+b'
 values = '5 3|999999999 1|999999998 1|-999999999 -1|123456789 10|99999 99999|-7 2|7 -2|2 29|2 30',
-  '|10 4|10 0|  5 3|05 3|+5 3|1.0 3|1e3 1|12345678901 1|0 -0|x 1|999999999 999999999'
+  '|10 4|10 0|  5 3|05 3|+5 3|1.0 3|1e3 1|12345678901 1|0 -0|x 1|999999999 999999999|12345 1001'
 call check 9, 0
 call check 3, 0
 call check 20, 0
@@ -13,6 +13,22 @@ call check 18, 0
 call check 9, 2
 numeric digits 9
 numeric fuzz 0
+
+/* The bounds follow DIGITS changed between two runs of the same plans,
+   whichever kind of plan runs first after the change. */
+a = 999999998 + 1; b = a - 999999998
+do d = 20 to 9 by -11
+  numeric digits d
+  y = a * 2 + b; x = a + b
+  r.d = y x
+end
+do d = 20 to 9 by -11
+  numeric digits d
+  x = a + b; y = a * 2 + b
+  s.d = x y
+end
+failed = failed + expect('digits changed', r.20 r.9 '|' s.20 s.9,,
+  '1999999999 1000000000 2.00000000E+9 1.00000000E+9 | 1000000000 1999999999 1.00000000E+9 2.00000000E+9')
 
 /* A value held elsewhere as well keeps its text. */
 a = 5; b = a; a = a + 1
@@ -80,6 +96,7 @@ attempt: procedure
     when e = 'a>b' then do; if a>b then x = 1; else x = 0; return x; end
     when e = 'a//b*2-a%b' then do; x = a//b*2-a%b; return x; end
     when e = 'a*2-(b+2)*a' then do; x = a*2-(b+2)*a; return x; end
+    when e = '12345//a+b' then do; x = 12345//a+b; return x; end
   end
 attemptFailed:
   return 'error' rc
