@@ -1,6 +1,8 @@
 // PARSE, ARG and PULL.
 #pragma once
 
+#include <cstdint>
+
 struct InvocationContext;
 
 // Parse the source named by sourceKeyword (KW_PULL, KW_ARG, KW_VALUE,
@@ -11,3 +13,13 @@ struct InvocationContext;
 // patterns that match without regard to the case of letters.
 void parseInstructionCased(InvocationContext *ctx, int caseRule, bool caseless, int sourceKeyword);
 void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword);
+
+// PARSE ARG, PARSE UPPER ARG or ARG (the clause head at clause) whose
+// template is simple variables separated by commas, each taking its argument
+// whole: answers the template's first cell when the clause is of that form
+// and its assignments can be made as they are (no argument to upper-case, no
+// double-byte checks), else null.
+const uint8_t *directArgumentTemplate(InvocationContext *ctx, const uint8_t *clause);
+// The assignments of such a template (from its first cell); answers the cell
+// after the template.
+const uint8_t *assignDirectArguments(InvocationContext *ctx, const uint8_t *first);
