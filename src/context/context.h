@@ -124,6 +124,16 @@ struct RoutineState {
     TrapEntry conditionTraps[7];  // index 1..6
 };
 
+// What a call of an internal routine remembers of its first clauses (see
+// exec/calls.cpp): the label's cell, the first cell of the template of a
+// PARSE ARG after PROCEDURE (null: the routine starts otherwise) and whether
+// that PARSE upper-cases.
+struct RoutineShape {
+    const uint8_t *label;
+    const uint8_t *argumentTemplate;
+    bool upper;
+};
+
 struct ProgramState {
     SetlocalSave *setlocalSaved;
     uint8_t pollExits;
@@ -140,6 +150,7 @@ struct ProgramState {
     NamedIndex *namedIndex;       // named (run-time) variable entries, built on first use
     uint8_t extendedDialect;      // the program was translated in the extended dialect
     IntegerPlanTable *integerPlans; // decoded whole-number expressions of mainImage, made on first use
+    RoutineShape routineShapes[4];  // by label cell number & 3; emptied when a program starts
 };
 
 struct InvocationContext {

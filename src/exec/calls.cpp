@@ -159,18 +159,29 @@ static inline void startRoutine(InvocationContext *ctx, const uint8_t *startCell
 // a clause, no typed debug input): their effect is made directly, with the
 // clause counter, the current clause and its line where the PARSE leaves
 // them, so that what follows (and an error in the assignments) is as if
-// they had run.
+// they had run. The shape of the routine's start is found on its first call.
+[[gnu::noinline]] static void findRoutineShape(const uint8_t *startCell, RoutineShape *shape) {
+    const uint8_t *procedure = startCell + 3 * CELL;
+    shape->label = startCell;
+    shape->argumentTemplate = nullptr;
+    shape->upper = false;
+    if (cellCodeAt(startCell) == CL_LABEL && cellCodeAt(procedure) == KW_PROCEDURE)
+        shape->argumentTemplate = directArgumentTemplate(procedure + CELL, &shape->upper);
+}
+
 static inline void enterPastPrologue(InvocationContext *ctx, const uint8_t *startCell) {
     constexpr uint16_t observing = TRACE_RESULTS | TRACE_COMMANDS | TRACE_CLAUSES | TRACE_LABELS |
                                    TRACE_INTERMEDIATES | TRACE_INTERACTIVE;
     const uint8_t *procedure = startCell + 3 * CELL;
-    if (ctx->r.currentCell != procedure || cellCodeAt(procedure) != KW_PROCEDURE) return;
+    if (ctx->r.currentCell != procedure) return;  // the label runs as a clause
     if ((ctx->r.traceSetting & observing) || ctx->clauseAttention.load(std::memory_order_relaxed) ||
         ctx->debugInputActive || ctx->clausesSinceEntry != 0)
         return;
+    RoutineShape *shape = &ctx->p.routineShapes[((uintptr_t)startCell / CELL) & 3];
+    if (shape->label != startCell) findRoutineShape(startCell, shape);
+    const uint8_t *first = shape->argumentTemplate;
+    if (!first || !directArgumentsAllowed(ctx, first, shape->upper)) return;
     const uint8_t *parse = procedure + CELL;
-    const uint8_t *first = directArgumentTemplate(ctx, parse);
-    if (!first) return;
     ctx->r.clauseTimeStamp = 0;
     ctx->r.clauseLine = cellValueAt(parse);
     ctx->r.currentClause = parse;

@@ -439,27 +439,34 @@ void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
     parseGeneral(ctx, upper ? 1 : 0, false, sourceKeyword);
 }
 
-const uint8_t *directArgumentTemplate(InvocationContext *ctx, const uint8_t *clause) {
+const uint8_t *directArgumentTemplate(const uint8_t *clause, bool *upper) {
     const uint16_t head = codeAt(clause);
     const uint8_t *cell;
-    bool upper;
     if (head == KW_ARG) {
         cell = clause + CELL_BYTES;
-        upper = true;
+        *upper = true;
     } else if ((head == KW_PARSE || head == CL_PARSE_UPPER) && codeAt(clause + CELL_BYTES) == KW_ARG) {
         cell = clause + 2 * CELL_BYTES;
-        upper = head == CL_PARSE_UPPER;
+        *upper = head == CL_PARSE_UPPER;
     } else {
         return nullptr;
     }
-    if (ctx->r.exmodeActive && ctx->dbcsRanges[0]) return nullptr;
     const uint8_t *first = cell;
-    for (int32_t i = 0;; i++) {
+    for (;;) {
         if (codeAt(cell) != TK_SYMBOL) return nullptr;
-        if (upper && hasLowerCase(routineArgument(ctx, i))) return nullptr;
         const uint16_t next = codeAt(cell + CELL_BYTES);
         if (next != TK_COMMA) return endsTemplate(next) ? first : nullptr;
         cell += 2 * CELL_BYTES;
+    }
+}
+
+bool directArgumentsAllowed(InvocationContext *ctx, const uint8_t *first, bool upper) {
+    if (ctx->r.exmodeActive && ctx->dbcsRanges[0]) return false;
+    if (!upper) return true;
+    for (int32_t i = 0;; i++) {
+        if (hasLowerCase(routineArgument(ctx, i))) return false;
+        if (codeAt(first + CELL_BYTES) != TK_COMMA) return true;
+        first += 2 * CELL_BYTES;
     }
 }
 
