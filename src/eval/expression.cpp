@@ -456,6 +456,9 @@ StringRef applyOperator(InvocationContext *ctx, int op, StringRef left, StringRe
     return finishOperator(ctx, r, left, right);
 }
 
+static StringRef callFunctionInParentheses(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell,
+                                           bool symbolName, int32_t callType);
+
 StringRef evaluateTerm(InvocationContext *ctx) {
     const uint8_t *cell = ctx->r.currentCell;
     int code = cellCodeAt(cell);
@@ -562,7 +565,7 @@ StringRef evaluateTerm(InvocationContext *ctx) {
         if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
         const uint8_t *refCell = nameCell + CELL_BYTES;
         ctx->r.currentCell = refCell + CELL_BYTES;
-        StringRef r = callFunction(ctx, nameCell, refCell, true, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
+        StringRef r = callFunctionInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
         if (!r.start) raiseError(ctx, 44);
         if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
         return r;
@@ -973,8 +976,12 @@ static StringRef callComputingBuiltin(InvocationContext *ctx, int32_t target) {
     return result;
 }
 
-StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell, bool parenthesised,
-                       bool symbolName, int32_t callType) {
+// The call, made for each kind of argument list (in parentheses for a
+// function, a CALL instruction's list otherwise).
+template <bool parenthesised>
+[[gnu::always_inline]] static inline StringRef callFunctionWith(InvocationContext *ctx, const uint8_t *nameCell,
+                                                                const uint8_t *refCell, bool symbolName,
+                                                                int32_t callType) {
     ensureAreas(ctx);
     const int refCode = cellCodeAt(refCell);
     const int32_t target = cellValueAt(refCell);
@@ -1076,4 +1083,16 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
     // 7. An error recorded while the routine ran.
     if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, result);
     return result;
+}
+
+[[gnu::noinline]] static StringRef callFunctionInParentheses(InvocationContext *ctx, const uint8_t *nameCell,
+                                                             const uint8_t *refCell, bool symbolName,
+                                                             int32_t callType) {
+    return callFunctionWith<true>(ctx, nameCell, refCell, symbolName, callType);
+}
+
+StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell, bool parenthesised,
+                       bool symbolName, int32_t callType) {
+    if (parenthesised) return callFunctionInParentheses(ctx, nameCell, refCell, symbolName, callType);
+    return callFunctionWith<false>(ctx, nameCell, refCell, symbolName, callType);
 }
