@@ -391,6 +391,29 @@ void assignSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     pushLevel(ctx, e);
 }
 
+// A simple variable live at the current level takes v.
+[[gnu::noinline]] static void storeSimpleValue(InvocationContext *ctx, VariableEntry *e, StringRef v, int16_t level) {
+    storeValue(ctx, &e->value, v);
+    e->setLevel = level;
+}
+
+// assignSimpleEntry for an entry that most likely has no value at the
+// current level yet: the change in place is a call of its own, so that a new
+// binding takes no more than it needs.
+[[gnu::noinline]] void bindSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
+    const int16_t level = currentLevel(ctx);
+    if (e->setLevel == level || liveAt(e, level)) return storeSimpleValue(ctx, e, v, level);
+    if (e->ownerLevel != 0) {
+        saveHeader(ctx, e);  // the copy keeps the older value's share
+        e->exposeDepth = 0;
+        e->tails = nullptr;
+    }
+    stringShare(v);
+    setRef(&e->value, v);
+    e->setLevel = e->ownerLevel = level;
+    pushLevel(ctx, e);
+}
+
 void assignStemEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     int16_t level = currentLevel(ctx);
     if (e->setLevel != level && liveAt(e, level)) e->setLevel = level;
@@ -707,6 +730,10 @@ void dropVariable(InvocationContext *ctx) {
 
 void assignSlot(InvocationContext *ctx, int32_t slot, StringRef value) {
     assignSimpleEntry(ctx, &ctx->p.variableSlots[slot], value);
+}
+
+void bindSlot(InvocationContext *ctx, int32_t slot, StringRef v) {
+    bindSimpleEntry(ctx, &ctx->p.variableSlots[slot], v);
 }
 
 void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v) {

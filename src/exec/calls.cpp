@@ -177,7 +177,7 @@ static inline void enterPastPrologue(InvocationContext *ctx, const uint8_t *star
     if ((ctx->r.traceSetting & observing) || ctx->clauseAttention.load(std::memory_order_relaxed) ||
         ctx->debugInputActive || ctx->clausesSinceEntry != 0)
         return;
-    RoutineShape *shape = &ctx->p.routineShapes[((uintptr_t)startCell / CELL) & 3];
+    RoutineShape *shape = &ctx->p.routineShapes[((uintptr_t)startCell >> 1) & 3];
     if (shape->label != startCell) findRoutineShape(startCell, shape);
     const uint8_t *first = shape->argumentTemplate;
     if (!first || !directArgumentsAllowed(ctx, first, shape->upper)) return;
@@ -192,7 +192,7 @@ static inline void enterPastPrologue(InvocationContext *ctx, const uint8_t *star
 }
 
 static inline const uint8_t **signalledSlot(InvocationContext *ctx, const uint8_t *startCell) {
-    return &ctx->signalledRoutines[((uintptr_t)startCell / CELL_BYTES) & 7];
+    return &ctx->signalledRoutines[((uintptr_t)startCell >> 1) & 7];
 }
 
 // The body of an internal routine under a jump buffer, for a routine that
@@ -293,7 +293,7 @@ static void callInternal(InvocationContext *ctx, const uint8_t *startCell, Strin
     StringRef line = ctx->lineText[k];
     if (ctx->lineTextLine[k] != clauseLine || !line.start) line = newLineNumberText(ctx, clauseLine);
     const VariableEntry *sigl = &ctx->p.variableSlots[SLOT_SIGL];
-    if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start) assignSlot(ctx, SLOT_SIGL, line);
+    if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start) bindSlot(ctx, SLOT_SIGL, line);
     checkCallDepth(ctx);
     ActivationRecord *record = takeActivation(ctx);
     std::memcpy((void *)&record->callerState, (const void *)&ctx->r, ROUTINE_FRAME_BYTES);

@@ -473,7 +473,7 @@ bool directArgumentsAllowed(InvocationContext *ctx, const uint8_t *first, bool u
 const uint8_t *assignDirectArguments(InvocationContext *ctx, const uint8_t *cell) {
     for (int32_t i = 0;; i++) {
         StringRef v = routineArgument(ctx, i);
-        assignSlot(ctx, valueAt(cell), v.length() ? v : emptyString);
+        bindSlot(ctx, valueAt(cell), v.length() ? v : emptyString);
         cell += CELL_BYTES;
         if (codeAt(cell) != TK_COMMA) return cell;
         cell += CELL_BYTES;
