@@ -888,36 +888,51 @@ void enterProcedureLevel(InvocationContext *ctx) {
     ctx->poolWalkActive = 0;
 }
 
+// The end of an entry of the level being left, other than a simple
+// variable set there over an older one; entries that go on live are linked
+// on the caller's list (now current).
+[[gnu::noinline]] static void leaveLevelEntry(InvocationContext *ctx, VariableEntry *e) {
+    if (e->exposeDepth != 0) {
+        e->exposeDepth--;
+        if (e->setLevel != 0) e->setLevel--;
+        pushLevel(ctx, e);
+        return;
+    }
+    bool anyCaller = e->tails && stemTailsRelease(ctx, &e->tails);
+    clearValue(ctx, &e->value);
+    if (e->saved) {
+        restoreHeader(ctx, e);
+        if (anyCaller) pushLevel(ctx, e);
+    } else if (isSlotEntry(ctx, e)) {
+        std::memset(e, 0, VARIABLE_HEADER_SIZE);
+        e->value = noValue;
+    } else {
+        indexRemove(ctx, e);
+        contextFree(ctx, e);
+    }
+}
+
+// The value a variable had at the level being left goes.
+[[gnu::noinline]] static void releaseLevelValue(InvocationContext *ctx, StringBlock *b) { stringRelease(ctx, b); }
+
 void leaveProcedureLevel(InvocationContext *ctx) {
     VariableEntry *e = ctx->p.levelVariables;
     ctx->p.levelVariables = ctx->r.callerVariables;
     ctx->r.callerVariables = nullptr;
     ctx->r.procedureLevel--;
-    // Entries that go on live are linked on the caller's list (now current).
     while (e) {
         VariableEntry *next = e->next;
         if (e->exposeDepth == 0 && !e->tails && e->saved) {
             // The common case: a simple variable set here over an older one.
             StringRef old = e->value;
             restoreHeader(ctx, e);
-            stringUnshare(ctx, old);
-        } else if (e->exposeDepth != 0) {
-            e->exposeDepth--;
-            if (e->setLevel != 0) e->setLevel--;
-            pushLevel(ctx, e);
-        } else {
-            bool anyCaller = e->tails && stemTailsRelease(ctx, &e->tails);
-            clearValue(ctx, &e->value);
-            if (e->saved) {
-                restoreHeader(ctx, e);
-                if (anyCaller) pushLevel(ctx, e);
-            } else if (isSlotEntry(ctx, e)) {
-                std::memset(e, 0, VARIABLE_HEADER_SIZE);
-                e->value = noValue;
-            } else {
-                indexRemove(ctx, e);
-                contextFree(ctx, e);
+            if (old.start && old.block->shareCount >= 0) {
+                StringBlock *b = old.block;
+                if (b->shareCount > 1) b->shareCount--;
+                else releaseLevelValue(ctx, b);
             }
+        } else {
+            leaveLevelEntry(ctx, e);
         }
         e = next;
     }
