@@ -459,6 +459,20 @@ StringRef applyOperator(InvocationContext *ctx, int op, StringRef left, StringRe
 static StringRef callFunctionInParentheses(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell,
                                            bool symbolName, int32_t callType);
 
+// A function call term (TK_CALL_SYMBOL or TK_CALL_STRING at cell): its own
+// routine, so that a call costs none of the other terms' set-up.
+[[gnu::noinline]] static StringRef functionCallTerm(InvocationContext *ctx, const uint8_t *cell, int code) {
+    const uint8_t *nameCell = cell + CELL_BYTES;
+    int nc = cellCodeAt(nameCell);
+    if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
+    const uint8_t *refCell = nameCell + CELL_BYTES;
+    ctx->r.currentCell = refCell + CELL_BYTES;
+    StringRef r = callFunctionInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
+    if (!r.start) raiseError(ctx, 44);
+    if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
+    return r;
+}
+
 StringRef evaluateTerm(InvocationContext *ctx) {
     const uint8_t *cell = ctx->r.currentCell;
     int code = cellCodeAt(cell);
@@ -559,17 +573,8 @@ StringRef evaluateTerm(InvocationContext *ctx) {
         return t;
     }
     case TK_CALL_SYMBOL:
-    case TK_CALL_STRING: {
-        const uint8_t *nameCell = cell + CELL_BYTES;
-        int nc = cellCodeAt(nameCell);
-        if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
-        const uint8_t *refCell = nameCell + CELL_BYTES;
-        ctx->r.currentCell = refCell + CELL_BYTES;
-        StringRef r = callFunctionInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
-        if (!r.start) raiseError(ctx, 44);
-        if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
-        return r;
-    }
+    case TK_CALL_STRING:
+        return functionCallTerm(ctx, cell, code);
     case TK_ERROR:
         raiseDeferred(ctx, cell);
     case TK_INVALID:
@@ -601,6 +606,7 @@ static inline StringRef nextTerm(InvocationContext *ctx) {
             }
         }
     }
+    if (code == TK_CALL_SYMBOL) return functionCallTerm(ctx, cell, code);
     return evaluateTerm(ctx);
 }
 
