@@ -458,6 +458,8 @@ StringRef applyOperator(InvocationContext *ctx, int op, StringRef left, StringRe
 
 static StringRef callFunctionInParentheses(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell,
                                            bool symbolName, int32_t callType);
+static StringRef callLabelInParentheses(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell,
+                                        bool symbolName, int32_t callType);
 
 // A function call term (TK_CALL_SYMBOL or TK_CALL_STRING at cell): its own
 // routine, so that a call costs none of the other terms' set-up.
@@ -467,7 +469,9 @@ static StringRef callFunctionInParentheses(InvocationContext *ctx, const uint8_t
     if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
     const uint8_t *refCell = nameCell + CELL_BYTES;
     ctx->r.currentCell = refCell + CELL_BYTES;
-    StringRef r = callFunctionInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
+    StringRef r = cellCodeAt(refCell) == REF_LABEL
+                      ? callLabelInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION)
+                      : callFunctionInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
     if (!r.start) raiseError(ctx, 44);
     if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
     return r;
@@ -984,15 +988,17 @@ static StringRef callComputingBuiltin(InvocationContext *ctx, int32_t target) {
 
 // The call, made for each kind of argument list (in parentheses for a
 // function, a CALL instruction's list otherwise).
-template <bool parenthesised>
+// A call of an internal label (label set) has a copy of its own, without
+// the other kinds of targets.
+template <bool parenthesised, bool label = false>
 [[gnu::always_inline]] static inline StringRef callFunctionWith(InvocationContext *ctx, const uint8_t *nameCell,
                                                                 const uint8_t *refCell, bool symbolName,
                                                                 int32_t callType) {
     ensureAreas(ctx);
-    const int refCode = cellCodeAt(refCell);
+    const int refCode = label ? (int)REF_LABEL : (int)cellCodeAt(refCell);
     const int32_t target = cellValueAt(refCell);
     // A built-in that only computes cannot touch the enclosing operands.
-    if (parenthesised && refCode == REF_BUILTIN &&
+    if (!label && parenthesised && refCode == REF_BUILTIN &&
         (uint32_t)target < (uint32_t)(BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) && builtinComputesOnly.rows[target])
         return callComputingBuiltin(ctx, target);
     StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
@@ -1055,23 +1061,27 @@ template <bool parenthesised>
 
     // 4. Run the function.
     StringRef result = noValue;
-    switch (refCode) {
-    case REF_LABEL:
+    if constexpr (label) {
         callInternalRoutine(ctx, target, callType, count, block->args, &result);
-        break;
-    case REF_BUILTIN:
-        if (target < 0 || target >= BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) raiseError(ctx, 43);
-        callBuiltin(ctx, target, count, block->args, &result);
-        break;
-    case REF_SYSTEM_BUILTIN:
-        if (target < 0 || target >= SYSTEM_FUNCTION_COUNT) raiseError(ctx, 43);
-        callSystemFunction(ctx, target, count, block->args, &result);
-        break;
-    case REF_EXTERNAL:
-        callExternalAtCell(ctx, nameCell, symbolName, callType, count, block->args, &result);
-        break;
-    default:
-        raiseError(ctx, 43);
+    } else {
+        switch (refCode) {
+        case REF_LABEL:
+            callInternalRoutine(ctx, target, callType, count, block->args, &result);
+            break;
+        case REF_BUILTIN:
+            if (target < 0 || target >= BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) raiseError(ctx, 43);
+            callBuiltin(ctx, target, count, block->args, &result);
+            break;
+        case REF_SYSTEM_BUILTIN:
+            if (target < 0 || target >= SYSTEM_FUNCTION_COUNT) raiseError(ctx, 43);
+            callSystemFunction(ctx, target, count, block->args, &result);
+            break;
+        case REF_EXTERNAL:
+            callExternalAtCell(ctx, nameCell, symbolName, callType, count, block->args, &result);
+            break;
+        default:
+            raiseError(ctx, 43);
+        }
     }
 
     // 5. Let the arguments go; a result that is a view into an argument's
@@ -1089,6 +1099,11 @@ template <bool parenthesised>
     // 7. An error recorded while the routine ran.
     if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, result);
     return result;
+}
+
+[[gnu::noinline]] static StringRef callLabelInParentheses(InvocationContext *ctx, const uint8_t *nameCell,
+                                                          const uint8_t *refCell, bool symbolName, int32_t callType) {
+    return callFunctionWith<true, true>(ctx, nameCell, refCell, symbolName, callType);
 }
 
 [[gnu::noinline]] static StringRef callFunctionInParentheses(InvocationContext *ctx, const uint8_t *nameCell,
