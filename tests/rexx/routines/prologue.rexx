@@ -25,19 +25,21 @@ failed = failed + expect('exposed set', x, 'changed')
 failed = failed + expect('not visible', hidden('h'), 'h A')
 failed = failed + expect('arg()', counts(1, , 3), '3 0 1 1')
 call sigls 7
-failed = failed + expect('SIGL inside', result, 'SIGL 80')
+failed = failed + expect('SIGL inside', result, 'SIGL 82')
 failed = failed + expect('SIGL after', sigl, 27)
 failed = failed + expect('RESULT', noResult(1), 'dropped')
+call siglExposed
+failed = failed + expect('SIGL exposed', siglLine sigl, '31 89 89')
 failed = failed + expect('fib', fib(15), 610)
 failed = failed + expect('depth', depth(50), 50)
-failed = failed + expect('later PROCEDURE', laterCall(), 'error 17 line 102')
-failed = failed + expect('argument error', badArgument(), 'error 41 line 108')
-failed = failed + expect('body error', bodyError(), 'error 41 line 116')
+failed = failed + expect('later PROCEDURE', laterCall(), 'error 17 line 108')
+failed = failed + expect('argument error', badArgument(), 'error 41 line 114')
+failed = failed + expect('body error', bodyError(), 'error 41 line 122')
 failed = failed + expect('signal in body', jumps(1) jumps(2) jumps(3), 'one two two')
 signal on syntax name signalled
 signal three
 signalled:
-failed = failed + expect('SIGNAL to it', rc sigl, '17 43')
+failed = failed + expect('SIGNAL to it', rc sigl, '17 45')
 if failed = 0 then say 'all passed'
 exit failed
 three: procedure
@@ -81,6 +83,10 @@ sigls: procedure
   return inner sigl
 nothing: procedure
   parse arg z
+  return
+siglExposed: procedure expose sigl siglLine
+  siglLine = sigl
+  call nothing; siglLine = siglLine sigl
   return
 noResult: procedure
   parse arg n
