@@ -124,6 +124,16 @@ struct RoutineState {
     TrapEntry conditionTraps[7];  // index 1..6
 };
 
+// What a call of an internal routine remembers of its first clauses (see
+// exec/calls.cpp): the label's cell, the first cell of the template of a
+// PARSE ARG after PROCEDURE (null: the routine starts otherwise) and whether
+// that PARSE upper-cases.
+struct RoutineShape {
+    const uint8_t *label;
+    const uint8_t *argumentTemplate;
+    bool upper;
+};
+
 struct ProgramState {
     SetlocalSave *setlocalSaved;
     uint8_t pollExits;
@@ -140,6 +150,7 @@ struct ProgramState {
     NamedIndex *namedIndex;       // named (run-time) variable entries, built on first use
     uint8_t extendedDialect;      // the program was translated in the extended dialect
     IntegerPlanTable *integerPlans; // decoded whole-number expressions of mainImage, made on first use
+    RoutineShape routineShapes[4];  // by label cell address / 2 & 3; emptied when a program starts
 };
 
 struct InvocationContext {
@@ -226,7 +237,7 @@ struct InvocationContext {
     uintptr_t stackCheckedDown;   // C stack addresses from here up are known not to be near the end
     // Text of the line numbers calls set SIGL to, by line & 7 (each holds a share).
     int32_t lineTextLine[8];
-    // Routines (their first cells, by cell number & 7) that a SIGNAL has
+    // Routines (their first cells, by cell address / 2 & 7) that a SIGNAL has
     // reached by unwinding: their next calls run under a jump buffer.
     const uint8_t *signalledRoutines[8];
     StringRef lineText[8];

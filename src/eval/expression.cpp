@@ -456,6 +456,27 @@ StringRef applyOperator(InvocationContext *ctx, int op, StringRef left, StringRe
     return finishOperator(ctx, r, left, right);
 }
 
+static StringRef callFunctionInParentheses(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell,
+                                           bool symbolName, int32_t callType);
+static StringRef callLabelInParentheses(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell,
+                                        bool symbolName, int32_t callType);
+
+// A function call term (TK_CALL_SYMBOL or TK_CALL_STRING at cell): its own
+// routine, so that a call costs none of the other terms' set-up.
+[[gnu::noinline]] static StringRef functionCallTerm(InvocationContext *ctx, const uint8_t *cell, int code) {
+    const uint8_t *nameCell = cell + CELL_BYTES;
+    int nc = cellCodeAt(nameCell);
+    if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
+    const uint8_t *refCell = nameCell + CELL_BYTES;
+    ctx->r.currentCell = refCell + CELL_BYTES;
+    StringRef r = cellCodeAt(refCell) == REF_LABEL
+                      ? callLabelInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION)
+                      : callFunctionInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
+    if (!r.start) raiseError(ctx, 44);
+    if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
+    return r;
+}
+
 StringRef evaluateTerm(InvocationContext *ctx) {
     const uint8_t *cell = ctx->r.currentCell;
     int code = cellCodeAt(cell);
@@ -556,17 +577,8 @@ StringRef evaluateTerm(InvocationContext *ctx) {
         return t;
     }
     case TK_CALL_SYMBOL:
-    case TK_CALL_STRING: {
-        const uint8_t *nameCell = cell + CELL_BYTES;
-        int nc = cellCodeAt(nameCell);
-        if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
-        const uint8_t *refCell = nameCell + CELL_BYTES;
-        ctx->r.currentCell = refCell + CELL_BYTES;
-        StringRef r = callFunction(ctx, nameCell, refCell, true, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
-        if (!r.start) raiseError(ctx, 44);
-        if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
-        return r;
-    }
+    case TK_CALL_STRING:
+        return functionCallTerm(ctx, cell, code);
     case TK_ERROR:
         raiseDeferred(ctx, cell);
     case TK_INVALID:
@@ -598,6 +610,7 @@ static inline StringRef nextTerm(InvocationContext *ctx) {
             }
         }
     }
+    if (code == TK_CALL_SYMBOL) return functionCallTerm(ctx, cell, code);
     return evaluateTerm(ctx);
 }
 
@@ -973,13 +986,19 @@ static StringRef callComputingBuiltin(InvocationContext *ctx, int32_t target) {
     return result;
 }
 
-StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell, bool parenthesised,
-                       bool symbolName, int32_t callType) {
+// The call, made for each kind of argument list (in parentheses for a
+// function, a CALL instruction's list otherwise).
+// A call of an internal label (label set) has a copy of its own, without
+// the other kinds of targets.
+template <bool parenthesised, bool label = false>
+[[gnu::always_inline]] static inline StringRef callFunctionWith(InvocationContext *ctx, const uint8_t *nameCell,
+                                                                const uint8_t *refCell, bool symbolName,
+                                                                int32_t callType) {
     ensureAreas(ctx);
-    const int refCode = cellCodeAt(refCell);
+    const int refCode = label ? (int)REF_LABEL : (int)cellCodeAt(refCell);
     const int32_t target = cellValueAt(refCell);
     // A built-in that only computes cannot touch the enclosing operands.
-    if (parenthesised && refCode == REF_BUILTIN &&
+    if (!label && parenthesised && refCode == REF_BUILTIN &&
         (uint32_t)target < (uint32_t)(BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) && builtinComputesOnly.rows[target])
         return callComputingBuiltin(ctx, target);
     StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
@@ -1042,23 +1061,27 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
 
     // 4. Run the function.
     StringRef result = noValue;
-    switch (refCode) {
-    case REF_LABEL:
+    if constexpr (label) {
         callInternalRoutine(ctx, target, callType, count, block->args, &result);
-        break;
-    case REF_BUILTIN:
-        if (target < 0 || target >= BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) raiseError(ctx, 43);
-        callBuiltin(ctx, target, count, block->args, &result);
-        break;
-    case REF_SYSTEM_BUILTIN:
-        if (target < 0 || target >= SYSTEM_FUNCTION_COUNT) raiseError(ctx, 43);
-        callSystemFunction(ctx, target, count, block->args, &result);
-        break;
-    case REF_EXTERNAL:
-        callExternalAtCell(ctx, nameCell, symbolName, callType, count, block->args, &result);
-        break;
-    default:
-        raiseError(ctx, 43);
+    } else {
+        switch (refCode) {
+        case REF_LABEL:
+            callInternalRoutine(ctx, target, callType, count, block->args, &result);
+            break;
+        case REF_BUILTIN:
+            if (target < 0 || target >= BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) raiseError(ctx, 43);
+            callBuiltin(ctx, target, count, block->args, &result);
+            break;
+        case REF_SYSTEM_BUILTIN:
+            if (target < 0 || target >= SYSTEM_FUNCTION_COUNT) raiseError(ctx, 43);
+            callSystemFunction(ctx, target, count, block->args, &result);
+            break;
+        case REF_EXTERNAL:
+            callExternalAtCell(ctx, nameCell, symbolName, callType, count, block->args, &result);
+            break;
+        default:
+            raiseError(ctx, 43);
+        }
     }
 
     // 5. Let the arguments go; a result that is a view into an argument's
@@ -1076,4 +1099,21 @@ StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const ui
     // 7. An error recorded while the routine ran.
     if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, result);
     return result;
+}
+
+[[gnu::noinline]] static StringRef callLabelInParentheses(InvocationContext *ctx, const uint8_t *nameCell,
+                                                          const uint8_t *refCell, bool symbolName, int32_t callType) {
+    return callFunctionWith<true, true>(ctx, nameCell, refCell, symbolName, callType);
+}
+
+[[gnu::noinline]] static StringRef callFunctionInParentheses(InvocationContext *ctx, const uint8_t *nameCell,
+                                                             const uint8_t *refCell, bool symbolName,
+                                                             int32_t callType) {
+    return callFunctionWith<true>(ctx, nameCell, refCell, symbolName, callType);
+}
+
+StringRef callFunction(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell, bool parenthesised,
+                       bool symbolName, int32_t callType) {
+    if (parenthesised) return callFunctionInParentheses(ctx, nameCell, refCell, symbolName, callType);
+    return callFunctionWith<false>(ctx, nameCell, refCell, symbolName, callType);
 }

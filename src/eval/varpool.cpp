@@ -391,6 +391,29 @@ void assignSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     pushLevel(ctx, e);
 }
 
+// A simple variable live at the current level takes v.
+[[gnu::noinline]] static void storeSimpleValue(InvocationContext *ctx, VariableEntry *e, StringRef v, int16_t level) {
+    storeValue(ctx, &e->value, v);
+    e->setLevel = level;
+}
+
+// assignSimpleEntry for an entry that most likely has no value at the
+// current level yet: the change in place is a call of its own, so that a new
+// binding takes no more than it needs.
+[[gnu::noinline]] void bindSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
+    const int16_t level = currentLevel(ctx);
+    if (e->setLevel == level || liveAt(e, level)) return storeSimpleValue(ctx, e, v, level);
+    if (e->ownerLevel != 0) {
+        saveHeader(ctx, e);  // the copy keeps the older value's share
+        e->exposeDepth = 0;
+        e->tails = nullptr;
+    }
+    stringShare(v);
+    setRef(&e->value, v);
+    e->setLevel = e->ownerLevel = level;
+    pushLevel(ctx, e);
+}
+
 void assignStemEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     int16_t level = currentLevel(ctx);
     if (e->setLevel != level && liveAt(e, level)) e->setLevel = level;
@@ -709,6 +732,10 @@ void assignSlot(InvocationContext *ctx, int32_t slot, StringRef value) {
     assignSimpleEntry(ctx, &ctx->p.variableSlots[slot], value);
 }
 
+void bindSlot(InvocationContext *ctx, int32_t slot, StringRef v) {
+    bindSimpleEntry(ctx, &ctx->p.variableSlots[slot], v);
+}
+
 void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v) {
     VariableEntry *e = &ctx->p.variableSlots[slot];
     StringRef old = e->value;
@@ -864,36 +891,51 @@ void enterProcedureLevel(InvocationContext *ctx) {
     ctx->poolWalkActive = 0;
 }
 
+// The end of an entry of the level being left, other than a simple
+// variable set there over an older one; entries that go on live are linked
+// on the caller's list (now current).
+[[gnu::noinline]] static void leaveLevelEntry(InvocationContext *ctx, VariableEntry *e) {
+    if (e->exposeDepth != 0) {
+        e->exposeDepth--;
+        if (e->setLevel != 0) e->setLevel--;
+        pushLevel(ctx, e);
+        return;
+    }
+    bool anyCaller = e->tails && stemTailsRelease(ctx, &e->tails);
+    clearValue(ctx, &e->value);
+    if (e->saved) {
+        restoreHeader(ctx, e);
+        if (anyCaller) pushLevel(ctx, e);
+    } else if (isSlotEntry(ctx, e)) {
+        std::memset(e, 0, VARIABLE_HEADER_SIZE);
+        e->value = noValue;
+    } else {
+        indexRemove(ctx, e);
+        contextFree(ctx, e);
+    }
+}
+
+// The value a variable had at the level being left goes.
+[[gnu::noinline]] static void releaseLevelValue(InvocationContext *ctx, StringBlock *b) { stringRelease(ctx, b); }
+
 void leaveProcedureLevel(InvocationContext *ctx) {
     VariableEntry *e = ctx->p.levelVariables;
     ctx->p.levelVariables = ctx->r.callerVariables;
     ctx->r.callerVariables = nullptr;
     ctx->r.procedureLevel--;
-    // Entries that go on live are linked on the caller's list (now current).
     while (e) {
         VariableEntry *next = e->next;
         if (e->exposeDepth == 0 && !e->tails && e->saved) {
             // The common case: a simple variable set here over an older one.
             StringRef old = e->value;
             restoreHeader(ctx, e);
-            stringUnshare(ctx, old);
-        } else if (e->exposeDepth != 0) {
-            e->exposeDepth--;
-            if (e->setLevel != 0) e->setLevel--;
-            pushLevel(ctx, e);
-        } else {
-            bool anyCaller = e->tails && stemTailsRelease(ctx, &e->tails);
-            clearValue(ctx, &e->value);
-            if (e->saved) {
-                restoreHeader(ctx, e);
-                if (anyCaller) pushLevel(ctx, e);
-            } else if (isSlotEntry(ctx, e)) {
-                std::memset(e, 0, VARIABLE_HEADER_SIZE);
-                e->value = noValue;
-            } else {
-                indexRemove(ctx, e);
-                contextFree(ctx, e);
+            if (old.start && old.block->shareCount >= 0) {
+                StringBlock *b = old.block;
+                if (b->shareCount > 1) b->shareCount--;
+                else releaseLevelValue(ctx, b);
             }
+        } else {
+            leaveLevelEntry(ctx, e);
         }
         e = next;
     }

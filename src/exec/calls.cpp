@@ -16,6 +16,7 @@
 #include "exec/conditions.h"
 #include "exec/control.h"
 #include "exec/executor.h"
+#include "exec/parse.h"
 #include "exec/routines.h"
 #include "host/exits.h"
 #include "trace/trace.h"
@@ -152,14 +153,53 @@ static inline void startRoutine(InvocationContext *ctx, const uint8_t *startCell
         ctx->r.currentCell = startCell + 3 * CELL;
 }
 
+// A routine whose label is followed by PROCEDURE (without EXPOSE) and a
+// PARSE ARG of simple variables is entered past those two clauses when
+// nothing can see them run (no tracing, nothing waiting for the check before
+// a clause, no typed debug input): their effect is made directly, with the
+// clause counter, the current clause and its line where the PARSE leaves
+// them, so that what follows (and an error in the assignments) is as if
+// they had run. The shape of the routine's start is found on its first call.
+[[gnu::noinline]] static void findRoutineShape(const uint8_t *startCell, RoutineShape *shape) {
+    const uint8_t *procedure = startCell + 3 * CELL;
+    shape->label = startCell;
+    shape->argumentTemplate = nullptr;
+    shape->upper = false;
+    if (cellCodeAt(startCell) == CL_LABEL && cellCodeAt(procedure) == KW_PROCEDURE)
+        shape->argumentTemplate = directArgumentTemplate(procedure + CELL, &shape->upper);
+}
+
+static inline void enterPastPrologue(InvocationContext *ctx, const uint8_t *startCell) {
+    constexpr uint16_t observing = TRACE_RESULTS | TRACE_COMMANDS | TRACE_CLAUSES | TRACE_LABELS |
+                                   TRACE_INTERMEDIATES | TRACE_INTERACTIVE;
+    const uint8_t *procedure = startCell + 3 * CELL;
+    if (ctx->r.currentCell != procedure) return;  // the label runs as a clause
+    if ((ctx->r.traceSetting & observing) || ctx->clauseAttention.load(std::memory_order_relaxed) ||
+        ctx->debugInputActive || ctx->clausesSinceEntry != 0)
+        return;
+    RoutineShape *shape = &ctx->p.routineShapes[((uintptr_t)startCell >> 1) & 3];
+    if (shape->label != startCell) findRoutineShape(startCell, shape);
+    const uint8_t *first = shape->argumentTemplate;
+    if (!first || !directArgumentsAllowed(ctx, first, shape->upper)) return;
+    const uint8_t *parse = procedure + CELL;
+    ctx->r.clauseTimeStamp = 0;
+    ctx->r.clauseLine = cellValueAt(parse);
+    ctx->r.currentClause = parse;
+    ctx->r.currentCell = first;
+    ctx->clausesSinceEntry = 2;
+    enterProcedureLevel(ctx);
+    ctx->r.currentCell = assignDirectArguments(ctx, first);
+}
+
 static inline const uint8_t **signalledSlot(InvocationContext *ctx, const uint8_t *startCell) {
-    return &ctx->signalledRoutines[((uintptr_t)startCell / CELL_BYTES) & 7];
+    return &ctx->signalledRoutines[((uintptr_t)startCell >> 1) & 7];
 }
 
 // The body of an internal routine under a jump buffer, for a routine that
 // SIGNALs from conditions: a transfer to it costs less than an unwinding.
 // v is 0 to start, RECOVER_SIGNAL to resume at the label in currentCell.
-[[gnu::noinline]] static int runBodyWithLanding(InvocationContext *ctx, int32_t entryDepth, int v) {
+[[gnu::noinline]] static int runBodyWithLanding(InvocationContext *ctx, const uint8_t *startCell, int32_t entryDepth,
+                                                int v) {
     RecoveryPoint point;
     RecoveryPoint *mark = ctx->r.recoveryPoint;
     ctx->r.recoveryPoint = &point;
@@ -167,6 +207,7 @@ static inline const uint8_t **signalledSlot(InvocationContext *ctx, const uint8_
     if (t != 0) v = t;
     if (v == 0 || v == RECOVER_SIGNAL) {
         if (v == RECOVER_SIGNAL) resumeAfterSignal(ctx, entryDepth);
+        else enterPastPrologue(ctx, startCell);
         // A routine body ends by RETURN, or else by unwinding.
         if (executeClauses(ctx, ROUTINE_BODY) != EXIT_RETURN) raiseError(ctx, 49);
         v = RECOVER_RETURN;
@@ -183,11 +224,12 @@ static inline const uint8_t **signalledSlot(InvocationContext *ctx, const uint8_
 // under a jump buffer.
 static int runInternalBody(InvocationContext *ctx, const uint8_t *startCell, int32_t entryDepth) {
     const uint8_t **signalled = signalledSlot(ctx, startCell);
-    if (*signalled == startCell) return runBodyWithLanding(ctx, entryDepth, 0);
+    if (*signalled == startCell) return runBodyWithLanding(ctx, startCell, entryDepth, 0);
     int v = 0;
     for (;;) {
         try {
             if (v == RECOVER_SIGNAL) resumeAfterSignal(ctx, entryDepth);
+            else enterPastPrologue(ctx, startCell);
             // A routine body ends by RETURN, or else by unwinding.
             int r = executeClauses(ctx, ROUTINE_BODY);
             if (r == EXIT_RETURN) return RECOVER_RETURN;
@@ -199,7 +241,7 @@ static int runInternalBody(InvocationContext *ctx, const uint8_t *startCell, int
         }
         if (v != RECOVER_SIGNAL) return v;
         *signalled = startCell;
-        return runBodyWithLanding(ctx, entryDepth, RECOVER_SIGNAL);
+        return runBodyWithLanding(ctx, startCell, entryDepth, RECOVER_SIGNAL);
     }
 }
 
@@ -251,7 +293,7 @@ static void callInternal(InvocationContext *ctx, const uint8_t *startCell, Strin
     StringRef line = ctx->lineText[k];
     if (ctx->lineTextLine[k] != clauseLine || !line.start) line = newLineNumberText(ctx, clauseLine);
     const VariableEntry *sigl = &ctx->p.variableSlots[SLOT_SIGL];
-    if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start) assignSlot(ctx, SLOT_SIGL, line);
+    if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start) bindSlot(ctx, SLOT_SIGL, line);
     checkCallDepth(ctx);
     ActivationRecord *record = takeActivation(ctx);
     std::memcpy((void *)&record->callerState, (const void *)&ctx->r, ROUTINE_FRAME_BYTES);

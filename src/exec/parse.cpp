@@ -439,6 +439,47 @@ void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword) {
     parseGeneral(ctx, upper ? 1 : 0, false, sourceKeyword);
 }
 
+const uint8_t *directArgumentTemplate(const uint8_t *clause, bool *upper) {
+    const uint16_t head = codeAt(clause);
+    const uint8_t *cell;
+    if (head == KW_ARG) {
+        cell = clause + CELL_BYTES;
+        *upper = true;
+    } else if ((head == KW_PARSE || head == CL_PARSE_UPPER) && codeAt(clause + CELL_BYTES) == KW_ARG) {
+        cell = clause + 2 * CELL_BYTES;
+        *upper = head == CL_PARSE_UPPER;
+    } else {
+        return nullptr;
+    }
+    const uint8_t *first = cell;
+    for (;;) {
+        if (codeAt(cell) != TK_SYMBOL) return nullptr;
+        const uint16_t next = codeAt(cell + CELL_BYTES);
+        if (next != TK_COMMA) return endsTemplate(next) ? first : nullptr;
+        cell += 2 * CELL_BYTES;
+    }
+}
+
+bool directArgumentsAllowed(InvocationContext *ctx, const uint8_t *first, bool upper) {
+    if (ctx->r.exmodeActive && ctx->dbcsRanges[0]) return false;
+    if (!upper) return true;
+    for (int32_t i = 0;; i++) {
+        if (hasLowerCase(routineArgument(ctx, i))) return false;
+        if (codeAt(first + CELL_BYTES) != TK_COMMA) return true;
+        first += 2 * CELL_BYTES;
+    }
+}
+
+const uint8_t *assignDirectArguments(InvocationContext *ctx, const uint8_t *cell) {
+    for (int32_t i = 0;; i++) {
+        StringRef v = routineArgument(ctx, i);
+        bindSlot(ctx, valueAt(cell), v.length() ? v : emptyString);
+        cell += CELL_BYTES;
+        if (codeAt(cell) != TK_COMMA) return cell;
+        cell += CELL_BYTES;
+    }
+}
+
 void parseInstructionCased(InvocationContext *ctx, int caseRule, bool caseless, int sourceKeyword) {
     parseGeneral(ctx, caseRule, caseless, sourceKeyword);
 }

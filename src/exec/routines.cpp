@@ -85,6 +85,7 @@ static void runOneProgram(InvocationContext *ctx, const char *programName, int32
     ctx->r.settingsShared = 0;
     ctx->r.conditionDispatch = 1;
     ctx->p.setlocalSaved = nullptr;
+    for (RoutineShape &shape : ctx->p.routineShapes) shape = RoutineShape{};
     ctx->r.procedureLevel = 1;
     ctx->r.activeArgumentBlocks = nullptr;
     ctx->r.exmodeActive = 0;
