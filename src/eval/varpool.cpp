@@ -738,6 +738,14 @@ static inline bool overwriteOwnValue(StringRef *slot, int64_t v) {
     return true;
 }
 
+// A new value (shareCount 0) holding the canonical text of v, |v| < 10^18,
+// for a compound: a tiny block, so that a stem of many counters stays small.
+static inline StringRef compoundIntegerValue(InvocationContext *ctx, int64_t v) {
+    StringRef s = stringAllocTiny(ctx, 0);
+    overwriteWithInteger(s.block, v);
+    return s;
+}
+
 // integerValue, with a current integer record read here.
 [[gnu::always_inline]] static inline bool recordedInteger(StringRef s, int32_t maxDigits, int64_t *v) {
     const StringBlock *b = s.block;
@@ -786,7 +794,7 @@ static bool assignCompoundStep(InvocationContext *ctx) {
     releaseTemp(ctx, step);  // a literal made for the occasion
     if (!whole) return false;
     if (!overwriteOwnValue(n, r)) {
-        StringRef s = integerResult(ctx, r);
+        StringRef s = compoundIntegerValue(ctx, r);
         storeValue(ctx, n, s);
         releaseTemp(ctx, s);
     }
@@ -812,7 +820,7 @@ static void assignIntegerCompound(InvocationContext *ctx, int64_t v) {
         StringRef *n = stemTailValueOf(ctx, stem->tails, tail, false);
         if (!n || !overwriteOwnValue(n, v)) {
             // The value is made before a missing compound, as assignVariable has it.
-            StringRef s = integerResult(ctx, v);
+            StringRef s = compoundIntegerValue(ctx, v);
             if (!n) n = stemTailValueOf(ctx, stem->tails, tail, true);
             storeValue(ctx, n, s);
             releaseTemp(ctx, s);
