@@ -1,0 +1,73 @@
+/* A compound leading a clause's whole-number expression (IF, assignment)
+   gives what the ordinary evaluation gives, whatever its value is. */
+failed = 0
+c. = 0
+w = 'K'
+/* value of c.w (none: dropped); if c.w = 0; if c.w > 6; r = c.w + 1; c.w = c.w * 2 */
+cases = '5|0 0 6 10;',
+  '|0 1 41 41;',
+  ' 7 |0 1 8 14;',
+  '1E1|0 1 11 20;',
+  '0.5|0 0 1.5 1.0;',
+  '-0|1 0 1 0;',
+  'abc|0 1 41 41;',
+  '999999999999999999|0 1 1.00000000E+18 2.00000000E+18;',
+  '1234567890123456789|0 1 1.23456789E+18 2.46913578E+18'
+do while cases \= ''
+  parse var cases value '|' want ';' cases
+  drop c.w
+  if value \= '' then c.w = value
+  if c.w = 0 then a = 1; else a = 0
+  if c.w > 6 then b = 1; else b = 0
+  got = a b
+  r = plus1()
+  t = twice()
+  failed = failed + expect('value' value, got r t, want)
+end
+/* The stem's default and an array entry lead too. */
+d. = 3; n = 4; d.n = 8
+if d.w = 3 then x = d.w * d.n; else x = 'no'
+failed = failed + expect('default and array entry', x, 24)
+numeric digits 5
+c.w = 123456
+if c.w = 123457 then x = 'equal'; else x = 'differ'
+y = c.w + 1
+failed = failed + expect('past digits', x y, 'equal 1.2346E+5')
+numeric digits 20
+x = -999999999999999999; drop c.w; c.w = x + x
+failed = failed + expect('twenty characters', c.w, '-1999999999999999998')
+keep = c.w; c.w = c.w - 1; c.v = c.w || '0123456789'
+failed = failed + expect('kept, appended', keep c.w c.v, '-1999999999999999998 -1999999999999999999',
+  '-19999999999999999990123456789')
+numeric digits
+c.w = 1; c.w = c.w + 1; keep = c.w; drop c.
+failed = failed + expect('held past a drop', keep, 2)
+c.w = 0
+failed = failed + expect('own level', inside(), 'C.K')
+signal on novalue name unset
+drop u.
+if u.w = 0 then nop
+failed = failed + expect('novalue', 'not raised', '')
+exit failed
+unset:
+failed = failed + expect('novalue', condition('D'), 'U.K')
+exit failed
+
+inside: procedure
+  w = 'K'
+  if c.w = 0 then return 'zero'
+  return c.w
+
+plus1:
+  signal on syntax name plus1bad
+  r = c.w + 1
+  return r
+plus1bad:
+  return rc
+
+twice:
+  signal on syntax name twicebad
+  c.w = c.w * 2
+  return c.w
+twicebad:
+  return rc
