@@ -8,6 +8,7 @@
 #include "eval/pool_internal.h"
 #include "eval/stem_tails.h"
 #include "eval/trace_hooks.h"
+#include "storage/small_integers.h"
 #include "exec/conditions.h"
 #include "translate/image.h"
 
@@ -738,9 +739,11 @@ static inline bool overwriteOwnValue(StringRef *slot, int64_t v) {
     return true;
 }
 
-// A new value (shareCount 0) holding the canonical text of v, |v| < 10^18,
-// for a compound: a tiny block, so that a stem of many counters stays small.
+// A value holding the canonical text of v, |v| < 10^18, for a compound: the
+// shared constant of a small whole number, else a new tiny block (shareCount
+// 0), so that a stem of many counters stays small.
 static inline StringRef compoundIntegerValue(InvocationContext *ctx, int64_t v) {
+    if (isSmallInteger(v)) return smallIntegerText(v);
     StringRef s = stringAllocTiny(ctx, 0);
     overwriteWithInteger(s.block, v);
     return s;

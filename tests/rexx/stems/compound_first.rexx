@@ -40,6 +40,12 @@ keep = c.w; c.w = c.w - 1; c.v = c.w || '0123456789'
 failed = failed + expect('kept, appended', keep c.w c.v, '-1999999999999999998 -1999999999999999999',
   '-19999999999999999990123456789')
 numeric digits
+/* Counts across 999/1000 and back, shared on the way. */
+c.w = 997; t = ''
+do 4; c.w = c.w + 1; t = t c.w; end
+keep = c.w; c.w = c.w - 2; t = t keep c.w; c.w = c.w - 1000; t = t c.w
+c.v = 0; c.v = 1000 - c.w; c.v = c.v - 1; t = t c.v
+failed = failed + expect('counts', t, ' 998 999 1000 1001 1001 999 -1 1000')
 c.w = 1; c.w = c.w + 1; keep = c.w; drop c.
 failed = failed + expect('held past a drop', keep, 2)
 c.w = 0
