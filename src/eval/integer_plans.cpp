@@ -535,16 +535,13 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
 }
 
 // A simple variable or number followed by an operator a plan takes, or a
-// parenthesis, and intermediates not traced; with compoundFirst also a
-// compound stem.v followed by such an operator. (Only a clause's expression
-// takes that test: in the evaluator's own calls it would cost every lone
-// compound more than the plan saves.)
-inline bool mayHavePlan(InvocationContext *ctx, const uint8_t *first, bool compoundFirst) {
+// parenthesis, and intermediates not traced. (A compound first is left to
+// the evaluator: testing for it here costs the IF of a lone compound more
+// than the plan saves.)
+inline bool mayHavePlan(InvocationContext *ctx, const uint8_t *first) {
     const int code = cellCodeAt(first);
     if (code == TK_SYMBOL || code == TK_NUMBER) {
         if (!plannedOperator(cellCodeAt(first + CELL_BYTES))) return false;
-    } else if (code == TK_COMPOUND && compoundFirst) {
-        if (cellValueAt(first) != 3 || !plannedOperator(cellCodeAt(first + 3 * CELL_BYTES))) return false;
     } else if (code != TK_LPAREN) {
         return false;
     }
@@ -553,9 +550,16 @@ inline bool mayHavePlan(InvocationContext *ctx, const uint8_t *first, bool compo
 
 }  // namespace
 
+bool evaluateCompoundClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
+    const uint8_t *first = ctx->r.currentCell;
+    return cellValueAt(first) == 3 && plannedOperator(cellCodeAt(first + 3 * CELL_BYTES)) &&
+           !tracingIntermediates(ctx) &&
+           runIntegerPlan(ctx, first, value, (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+}
+
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
     const uint8_t *first = ctx->r.currentCell;
-    if (!mayHavePlan(ctx, first, false)) return false;
+    if (!mayHavePlan(ctx, first)) return false;
     const int ran = runIntegerPlan(ctx, first, value, 0);
     *comparison = (ran & PLAN_COMPARISON) != 0;
     return ran != 0;
@@ -563,7 +567,7 @@ bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *compariso
 
 bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
     const uint8_t *first = ctx->r.currentCell;
-    return mayHavePlan(ctx, first, true) &&
+    return mayHavePlan(ctx, first) &&
            runIntegerPlan(ctx, first, value, (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
 }
 

@@ -813,6 +813,18 @@ StringRef compoundPlanValue(InvocationContext *ctx, const uint8_t *cell) {
     return stem->value;
 }
 
+bool compoundTruthValue(InvocationContext *ctx, const uint8_t *cell, int *bit) {
+    VariableEntry *stem = nullptr;
+    StringRef tail = valueTail(ctx, cell, &stem);
+    if (!tail.start || stem->setLevel != currentLevel(ctx)) return false;
+    const StringRef *n = stemTailValueOf(ctx, stem->tails, tail, false);
+    const StringRef v = n ? *n : stem->value;
+    // Exactly one character, 0 or 1.
+    if (!v.start || v.block->dataEnd - v.start != 1 || (unsigned)(v.start[0] - '0') > 1) return false;
+    *bit = v.start[0] - '0';
+    return true;
+}
+
 // The canonical text of v (|v| < 10^18) into the compound stem.v at
 // ctx->r.currentCell, as assignVariable of it would store it.
 static void assignIntegerCompound(InvocationContext *ctx, int64_t v) {
@@ -841,7 +853,8 @@ static void assignIntegerCompound(InvocationContext *ctx, int64_t v) {
     if (cellCodeAt(target + CELL_BYTES * 3) == TK_COMPOUND && assignCompoundStep(ctx)) return true;
     ctx->r.currentCell = skipVariableReference(target);
     int64_t r;
-    if (!evaluateClausePlan(ctx, &r, false)) {
+    const bool compound = cellCodeAt(ctx->r.currentCell) == TK_COMPOUND;
+    if (!(compound ? evaluateCompoundClausePlan(ctx, &r, false) : evaluateClausePlan(ctx, &r, false))) {
         ctx->r.currentCell = target;
         return false;
     }

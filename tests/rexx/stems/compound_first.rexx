@@ -46,6 +46,12 @@ do 4; c.w = c.w + 1; t = t c.w; end
 keep = c.w; c.w = c.w - 2; t = t keep c.w; c.w = c.w - 1000; t = t c.w
 c.v = 0; c.v = 1000 - c.w; c.v = c.v - 1; t = t c.v
 failed = failed + expect('counts', t, ' 998 999 1000 1001 1001 999 -1 1000')
+/* IF of a lone compound: exactly 0 or 1, anything else error 34. */
+v.1 = 0; v.2 = 1; v.3 = ' 1'; v.4 = '1.0'; v.5 = '01'; v.6 = ''; v.7 = 'true'; v.8 = 2
+f. = 0; t = truth() || ','; f. = 1; t = t || truth() || ','
+do k = 1 to 8; f.w = v.k; f.7 = v.k; t = t truth(); end
+drop f.w f.7; t = t truth()
+failed = failed + expect('lone compound', t, '0 0,1 1, 0 0 1 1 34 34 34 34 34 34 34 34 34 34 34 34 34 34')
 c.w = 1; c.w = c.w + 1; keep = c.w; drop c.
 failed = failed + expect('held past a drop', keep, 2)
 c.w = 0
@@ -70,6 +76,15 @@ plus1:
   return r
 plus1bad:
   return rc
+
+truth:
+  signal on syntax name truthbad
+  i = 7; a = 0; b = 0
+  if f.w then a = 1
+  if f.i then b = 1
+  return a b
+truthbad:
+  return rc rc
 
 twice:
   signal on syntax name twicebad
