@@ -684,6 +684,13 @@ int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value,
 
 }  // namespace
 
+bool evaluateCompoundClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
+    const uint8_t *first = ctx->r.currentCell;
+    return cellValueAt(first) == 3 && plannedOperator(cellCodeAt(first + 3 * CELL_BYTES)) &&
+           !tracingIntermediates(ctx) &&
+           runIntegerPlan(ctx, first, value, (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+}
+
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
     if (tracingIntermediates(ctx)) return false;
     const int ran = runIntegerPlan(ctx, ctx->r.currentCell, value, 0);

@@ -27,6 +27,12 @@ bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *compariso
 // comparisonOnly one whose last operation is a comparison (0 or 1).
 bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly);
 
+// The same for a clause's expression that starts with a compound
+// (ctx->r.currentCell is a TK_COMPOUND cell), which evaluateClausePlan leaves
+// alone: testing for it there would cost every lone compound and every other
+// clause more than the plan saves, so callers try it on their slower path.
+bool evaluateCompoundClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly);
+
 // test(cell), a property of the cells from cell on that depends on nothing
 // else, for a cell of the program's own image remembered in the same table
 // (the image does not change while the program runs); any other cell is

@@ -8,6 +8,7 @@
 #include "eval/pool_internal.h"
 #include "eval/stem_tails.h"
 #include "eval/trace_hooks.h"
+#include "storage/small_integers.h"
 #include "exec/conditions.h"
 #include "translate/image.h"
 
@@ -768,6 +769,16 @@ static inline bool overwriteOwnValue(StringRef *slot, int64_t v) {
     return true;
 }
 
+// A value holding the canonical text of v, |v| < 10^18, for a compound: the
+// shared constant of a small whole number, else a new tiny block (shareCount
+// 0), so that a stem of many counters stays small.
+static inline StringRef compoundIntegerValue(InvocationContext *ctx, int64_t v) {
+    if (isSmallInteger(v)) return smallIntegerText(v);
+    StringRef s = stringAllocTiny(ctx, 0);
+    overwriteWithInteger(s.block, v);
+    return s;
+}
+
 // integerValue, with a current integer record read here.
 [[gnu::always_inline]] static inline bool recordedInteger(StringRef s, int32_t maxDigits, int64_t *v) {
     const StringBlock *b = s.block;
@@ -816,7 +827,7 @@ static bool assignCompoundStep(InvocationContext *ctx) {
     releaseTemp(ctx, step);  // a literal made for the occasion
     if (!whole) return false;
     if (!overwriteOwnValue(n, r)) {
-        StringRef s = integerResult(ctx, r);
+        StringRef s = compoundIntegerValue(ctx, r);
         storeValue(ctx, n, s);
         releaseTemp(ctx, s);
     }
@@ -832,6 +843,18 @@ StringRef compoundPlanValue(InvocationContext *ctx, const uint8_t *cell) {
     return stem->value;
 }
 
+bool compoundTruthValue(InvocationContext *ctx, const uint8_t *cell, int *bit) {
+    VariableEntry *stem = nullptr;
+    StringRef tail = valueTail(ctx, cell, &stem);
+    if (!tail.start || stem->setLevel != currentLevel(ctx)) return false;
+    const StringRef *n = stemTailValueOf(ctx, stem->tails, tail, false);
+    const StringRef v = n ? *n : stem->value;
+    // Exactly one character, 0 or 1.
+    if (!v.start || v.block->dataEnd - v.start != 1 || (unsigned)(v.start[0] - '0') > 1) return false;
+    *bit = v.start[0] - '0';
+    return true;
+}
+
 // The canonical text of v (|v| < 10^18) into the compound stem.v at
 // ctx->r.currentCell, as assignVariable of it would store it.
 static void assignIntegerCompound(InvocationContext *ctx, int64_t v) {
@@ -842,7 +865,7 @@ static void assignIntegerCompound(InvocationContext *ctx, int64_t v) {
         StringRef *n = stemTailValueOf(ctx, stem->tails, tail, false);
         if (!n || !overwriteOwnValue(n, v)) {
             // The value is made before a missing compound, as assignVariable has it.
-            StringRef s = integerResult(ctx, v);
+            StringRef s = compoundIntegerValue(ctx, v);
             if (!n) n = stemTailValueOf(ctx, stem->tails, tail, true);
             storeValue(ctx, n, s);
             releaseTemp(ctx, s);
@@ -860,7 +883,8 @@ static void assignIntegerCompound(InvocationContext *ctx, int64_t v) {
     if (cellCodeAt(target + CELL_BYTES * 3) == TK_COMPOUND && assignCompoundStep(ctx)) return true;
     ctx->r.currentCell = skipVariableReference(target);
     int64_t r;
-    if (!evaluateClausePlan(ctx, &r, false)) {
+    const bool compound = cellCodeAt(ctx->r.currentCell) == TK_COMPOUND;
+    if (!(compound ? evaluateCompoundClausePlan(ctx, &r, false) : evaluateClausePlan(ctx, &r, false))) {
         ctx->r.currentCell = target;
         return false;
     }

@@ -134,6 +134,9 @@ bool assignCompoundInteger(InvocationContext *ctx);
 // traced (the stem's default for a compound that does not exist); noValue
 // otherwise or when it has none. No effect at all.
 StringRef compoundPlanValue(InvocationContext *ctx, const uint8_t *cell);
+// The same value when it is exactly 0 or 1: true with *bit set (IF of a lone
+// compound); false when it is anything else or compoundPlanValue has none.
+bool compoundTruthValue(InvocationContext *ctx, const uint8_t *cell, int *bit);
 void dropSlot(InvocationContext *ctx, int32_t slot);
 bool slotHasValue(InvocationContext *ctx, int32_t slot);
 StringRef slotValue(InvocationContext *ctx, int32_t slot);  // noValue when unset

@@ -42,8 +42,33 @@ bool findNamedLoop(InvocationContext *ctx, const uint8_t *nameCell) {
     return false;
 }
 
+// The truth value of an expression that starts with a compound, without
+// the ordinary evaluation: a compound alone whose value is 0 or 1 (if flag.i)
+// is that value; a compound followed by an operator may have a plan of its
+// own. -1 when neither serves (nothing changed).
+[[gnu::noinline]] static int compoundTruth(InvocationContext *ctx) {
+    const uint8_t *cell = ctx->r.currentCell;
+    if (tracingResults(ctx)) return -1;
+    const uint8_t *after = cell + CELL * (size_t)cellValueAt(cell);
+    const int next = cellCodeAt(after);
+    if ((next < 60 || next > TK_CALL_STRING) && next != TK_COMMA && next != TK_RPAREN && next != TK_ERROR) {
+        int bit;
+        if (!compoundTruthValue(ctx, cell, &bit)) return -1;
+        ctx->r.currentCell = after;
+        return bit;
+    }
+    int64_t r;
+    if ((unsigned)next - TK_PLUS <= (unsigned)(TK_POWER - TK_PLUS) && evaluateCompoundClausePlan(ctx, &r, true))
+        return r != 0;
+    return -1;
+}
+
 // truthValue by the ordinary evaluation.
 [[gnu::noinline]] static bool evaluatedTruthValue(InvocationContext *ctx) {
+    if (cellCodeAt(ctx->r.currentCell) == TK_COMPOUND) {
+        const int t = compoundTruth(ctx);
+        if (t >= 0) return t != 0;
+    }
     StringRef v = evaluateClauseExpression(ctx);
     int bit;
     bool ok = isBoolean(v, &bit);

@@ -39,6 +39,8 @@ inline uint32_t *slotWord(SlotPage *page, uint32_t off) {
     return (uint32_t *)((char *)page + off);
 }
 
+static_assert(SLOT_PAGE_FIRST % 32 == 28 && (SLOT_PAGE_FIRST + 4) % 64 == 0);
+
 void formatPage(SlotPage *page, uint32_t s) {
     uint32_t count = (PLATFORM_PAGE_SIZE - SLOT_PAGE_FIRST) / s;
     uint32_t off = SLOT_PAGE_FIRST;

@@ -26,8 +26,10 @@ struct HeapState {
     void *largeBlocks;     // blocks above 4096 bytes, newest first
 };
 
-// Header of a page of slots: 32 bytes, slots from offset 36 so that the
-// address after each slot's size word is 8-byte aligned.
+// Header of a page of slots: 32 bytes, slots from offset 60 so that the
+// address after each slot's size word is 64-byte aligned in slots of 64
+// bytes and more (a string block's header and its first characters share a
+// cache line) and 32-byte aligned in the smallest.
 struct SlotPage {
     SlotPage *next;        // next page in the same list (class list or pool)
     SlotPage **linkBack;   // the word that points to this page
@@ -37,7 +39,7 @@ struct SlotPage {
     uint32_t slotSize;     // 0 = never formatted
     uint32_t reserved;
 };
-constexpr uint32_t SLOT_PAGE_FIRST = 36;
+constexpr uint32_t SLOT_PAGE_FIRST = 60;
 
 inline uint32_t heapBlockSizeWord(const void *p) {
     return ((const uint32_t *)p)[-1];

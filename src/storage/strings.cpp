@@ -38,9 +38,24 @@ StringRef stringAllocOrNone(InvocationContext *ctx, size_t n) {
     return StringRef{b, b->dataStart};
 }
 
+static_assert(sizeof(StringBlock) + TINY_BLOCK_CAPACITY + 4 <= 64);
+
+StringRef stringAllocTiny(InvocationContext *ctx, size_t n) {
+    StringBlock *b = (StringBlock *)contextAlloc(ctx, sizeof(StringBlock) + TINY_BLOCK_CAPACITY);
+    if (!b) raiseError(ctx, 5);
+    b->dataStart = (char *)(b + 1);
+    b->dataEnd = b->dataStart + n;
+    b->shareCount = 0;
+    b->capacity = TINY_BLOCK_CAPACITY;
+    b->numberState = NUMBER_UNKNOWN;
+    return StringRef{b, b->dataStart};
+}
+
 void stringRelease(InvocationContext *ctx, StringBlock *block) {
     if (!block || block->shareCount < 0) return;
-    if (block->capacity > SMALL_BLOCK_CAPACITY) {
+    // Only blocks of exactly the small capacity go to the free list (tiny
+    // ones are smaller).
+    if (block->capacity != SMALL_BLOCK_CAPACITY) {
         contextFree(ctx, block);
         return;
     }

@@ -45,6 +45,10 @@ constexpr int32_t SHARE_STATIC = -1;
 constexpr int32_t SHARE_BORROWED = -2;
 constexpr uint32_t SMALL_BLOCK_CAPACITY = 44;
 constexpr int FREE_LIST_KEEP = 32;
+// Blocks for short values that are kept (a stem's counters): header and text
+// fill one 64-byte heap slot, half of what a small block takes. They are
+// freed when let go, never put on the free list of small blocks.
+constexpr uint32_t TINY_BLOCK_CAPACITY = 20;
 constexpr uint32_t RESULT_BUFFER_SIZE = 256;
 
 // Header of a static block over n characters (it never remembers a number).
@@ -86,6 +90,8 @@ extern const StringRef emptyString;
 StringRef stringAlloc(InvocationContext *ctx, size_t n);  // raises error 5 on exhaustion
 // The same, answering noValue when there is no memory.
 StringRef stringAllocOrNone(InvocationContext *ctx, size_t n);
+// A tiny block holding n <= TINY_BLOCK_CAPACITY characters (error 5 on exhaustion).
+StringRef stringAllocTiny(InvocationContext *ctx, size_t n);
 void stringRelease(InvocationContext *ctx, StringBlock *block);
 StringRef stringFromText(InvocationContext *ctx, const char *text);
 StringRef stringFromBytes(InvocationContext *ctx, const char *p, size_t n);

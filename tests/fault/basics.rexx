@@ -13,6 +13,13 @@ say fact(15) square(12)
 interpret 'y = 6 * 7'
 say 'y' y d2x(y) c2x('ok') x2c('4142')
 say space(' a  b  c ') strip('  z  ') overlay('X', 'abcd', 2)
+c. = 0
+do i = 1 to 30
+  w = 'K' || i // 4
+  c.w = c.w + 1000
+  if c.w > 0 then c.w = c.w - 1
+end
+say c.K0 c.K1 c.K3
 exit
 
 fact: procedure
