@@ -20,7 +20,46 @@ struct LoopRecord {
     int64_t limitInteger;
     uint8_t integerStep;             // stepInteger is valid
     uint8_t integerLimit;            // limitInteger is valid
+    uint8_t hasLimit;                // a TO value was given
+    // DIGITS and FUZZ side by side as one word (0: none yet) and the bounds
+    // of the whole-number paths made for them: DIGITS - FUZZ digits for the
+    // TO test, DIGITS digits for the step.
+    int64_t limitSettings;
+    int64_t testLimit;
+    int64_t stepLimit;
+    // The END of the loop may end a pass in the clause loop (endLoopPass):
+    // a controlled loop on a simple variable with whole-number BY (and TO)
+    // and no FOR, WHILE or UNTIL whose END names no other variable. It
+    // takes the pass when the last integer lies in passLow..passHigh (made
+    // for the DIGITS and FUZZ in passSettings), where the step and the TO
+    // test are exact on integers; the loop ends when the new integer, xor
+    // endMask (all ones for a negative step), exceeds endKey.
+    uint8_t passAtEnd;
+    int32_t controlSlot;
+    int64_t passSettings;
+    int64_t passLow;
+    int64_t passHigh;
+    int64_t endMask;
+    int64_t endKey;
+    // What the end of a pass restores, and where the next one starts.
+    const uint8_t *body;
+    const uint8_t *doClause;
+    int32_t doLine;
+    int32_t outerIndent;
+    int32_t entryDepth;
 };
+
+// What endLoopPass did at the END of a loop body.
+enum LoopPassEnd : int {
+    PASS_NOT_TAKEN = 0,  // nothing: the loop's own code ends the pass
+    PASS_NEXT = 1,       // the next pass starts at currentCell
+    PASS_DONE = 2,       // the step was made and the TO test ended the loop
+};
+
+// At the END clause of a loop body run as LOOP_BODY: end the pass of the
+// innermost loop, step and test for the next when nothing is traced and the
+// control variable still holds the whole number the loop last gave it.
+int endLoopPass(InvocationContext *ctx);
 
 // Drop every loop record, releasing their values; leaves loopStack empty.
 void discardLoops(InvocationContext *ctx);
