@@ -232,10 +232,29 @@ static void stepControl(InvocationContext *ctx, LoopRecord *rec) {
     rec->passHigh = t - step < s ? t - step : s;
 }
 
+// endLoopPass for a loop without a control variable (DO FOREVER, DO count),
+// and for any loop while something is traced.
+[[gnu::noinline]] static int endUncontrolledPass(InvocationContext *ctx, LoopRecord *rec) {
+    if (rec->passAtEnd != PASS_UNCONTROLLED ||
+        (ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_RESULTS | TRACE_INTERMEDIATES)))
+        return PASS_NOT_TAKEN;
+    ctx->r.nestingDepth = rec->entryDepth + 1;
+    ctx->r.clauseLine = rec->doLine;
+    ctx->r.currentClause = rec->doClause;
+    if (rec->count >= 0) {
+        if (rec->count == 0) return PASS_DONE;
+        rec->count--;
+    }
+    ctx->r.traceIndent = rec->outerIndent + 1;
+    ctx->r.currentCell = rec->body;
+    return PASS_NEXT;
+}
+
 int endLoopPass(InvocationContext *ctx) {
     LoopRecord *rec = ctx->r.loopStack;
-    if (!rec->passAtEnd || (ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_RESULTS | TRACE_INTERMEDIATES)))
-        return PASS_NOT_TAKEN;
+    if (rec->passAtEnd != PASS_CONTROLLED ||
+        (ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_RESULTS | TRACE_INTERMEDIATES)))
+        return endUncontrolledPass(ctx, rec);
     int64_t key;
     __builtin_memcpy(&key, &ctx->r.numericDigits, sizeof key);
     if (key != rec->passSettings) [[unlikely]]
@@ -255,10 +274,7 @@ int endLoopPass(InvocationContext *ctx) {
     ctx->r.currentClause = rec->doClause;
     overwriteWithInteger(b, next);
     rec->lastInteger = next;
-    if ((next ^ rec->endMask) > rec->endKey) {
-        ctx->r.traceIndent = rec->outerIndent;
-        return PASS_DONE;
-    }
+    if ((next ^ rec->endMask) > rec->endKey) return PASS_DONE;
     ctx->r.traceIndent = rec->outerIndent + 1;
     ctx->r.currentCell = rec->body;
     return PASS_NEXT;
@@ -390,9 +406,16 @@ int executeDoLoop(InvocationContext *ctx, int code) {
     bool namedEndMismatch = controlled && cellCodeAt(afterLoop) == CL_END_NAMED && cellValueAt(afterLoop) != 0;
     rec.hasLimit = hasLimit;
     rec.limitSettings = 0;
-    rec.passAtEnd = controlled && cellCodeAt(rec.controlVariable) == TK_SYMBOL && count < 0 && conditionCode == 0 &&
-                    !namedEndMismatch && rec.integerStep && (!hasLimit || rec.integerLimit);
-    if (rec.passAtEnd) {
+    rec.count = count;
+    rec.passAtEnd = PASS_GENERAL;
+    if (conditionCode == 0 && !namedEndMismatch) {
+        if (!controlled)
+            rec.passAtEnd = PASS_UNCONTROLLED;
+        else if (cellCodeAt(rec.controlVariable) == TK_SYMBOL && count < 0 && rec.integerStep &&
+                 (!hasLimit || rec.integerLimit))
+            rec.passAtEnd = PASS_CONTROLLED;
+    }
+    if (rec.passAtEnd == PASS_CONTROLLED) {
         rec.controlSlot = cellValueAt(rec.controlVariable);
         rec.passSettings = 0;
         rec.endMask = rec.stepInteger < 0 ? -1 : 0;
@@ -428,9 +451,9 @@ int executeDoLoop(InvocationContext *ctx, int code) {
             }
             if (ends) break;
         }
-        if (count >= 0) {
-            if (count - 1 < 0) break;
-            count--;
+        if (rec.count >= 0) {
+            if (rec.count - 1 < 0) break;
+            rec.count--;
         }
         if (conditionCode == KW_WHILE) {
             ctx->r.currentCell = condition;

@@ -27,14 +27,16 @@ struct LoopRecord {
     int64_t limitSettings;
     int64_t testLimit;
     int64_t stepLimit;
-    // The END of the loop may end a pass in the clause loop (endLoopPass):
-    // a controlled loop on a simple variable with whole-number BY (and TO)
-    // and no FOR, WHILE or UNTIL whose END names no other variable. It
-    // takes the pass when the last integer lies in passLow..passHigh (made
-    // for the DIGITS and FUZZ in passSettings), where the step and the TO
-    // test are exact on integers; the loop ends when the new integer, xor
-    // endMask (all ones for a negative step), exceeds endKey.
-    uint8_t passAtEnd;
+    int64_t count;                   // passes left (DO count, FOR); -1 when absent
+    // Whether the END of the loop may end a pass in the clause loop
+    // (endLoopPass): a loop with no WHILE or UNTIL whose END names no other
+    // variable, without a control variable or with one that is simple, with
+    // whole-number BY (and TO) and no FOR. A controlled loop's pass is taken
+    // when the last integer lies in passLow..passHigh (made for the DIGITS
+    // and FUZZ in passSettings), where the step and the TO test are exact on
+    // integers; the loop ends when the new integer, xor endMask (all ones
+    // for a negative step), exceeds endKey.
+    uint8_t passAtEnd;  // LoopPassKind
     int32_t controlSlot;
     int64_t passSettings;
     int64_t passLow;
@@ -49,6 +51,12 @@ struct LoopRecord {
     int32_t entryDepth;
 };
 
+enum LoopPassKind : uint8_t {
+    PASS_GENERAL = 0,       // executeDoLoop ends every pass
+    PASS_CONTROLLED = 1,
+    PASS_UNCONTROLLED = 2,  // DO FOREVER, DO count
+};
+
 // What endLoopPass did at the END of a loop body.
 enum LoopPassEnd : int {
     PASS_NOT_TAKEN = 0,  // nothing: the loop's own code ends the pass
@@ -57,7 +65,7 @@ enum LoopPassEnd : int {
 };
 
 // At the END clause of a loop body run as LOOP_BODY: end the pass of the
-// innermost loop, step and test for the next when nothing is traced and the
+// innermost loop, step and test for the next when nothing is traced and a
 // control variable still holds the whole number the loop last gave it.
 int endLoopPass(InvocationContext *ctx);
 

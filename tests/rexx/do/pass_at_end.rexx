@@ -1,5 +1,6 @@
-/* Loops whose END steps the control variable: each line shows the values a
-   loop gave and what its variable holds after it. */
+/* Loops whose END ends the pass (stepping the control variable, counting
+   the passes): each line shows the values a loop gave and what its
+   variable holds after it. */
 call show 'up',       1,  5,  1
 call show 'down',     10, 1,  -3
 call show 'empty',    5,  4,  1
@@ -71,6 +72,49 @@ do i = 1 to 4
   out = out i
 end
 say 'called' out '/' i
+/* Counted loops: DO n, FOR with and without TO, DO FOREVER. */
+do k = 0 to 3
+  out = ''
+  do k
+    out = out || '*'
+  end
+  say 'count' k '['out']'
+end
+out = ''
+do i = 10 by -2 for 4
+  out = out i
+end
+say 'for' out '/' i
+out = ''
+do i = 1 to 3 for 5
+  out = out i
+end
+say 'tofirst' out '/' i
+out = ''
+do i = 1 to 9 for 2
+  out = out i
+end
+say 'forfirst' out '/' i
+out = ''
+do i = 1 for 0
+  out = out i
+end
+say 'forzero' out '/' i
+n = 0
+do forever
+  n = n + 1
+  if n = 5 then leave
+end
+say 'forever' n
+n = 0
+do 4
+  n = n + 1
+  if n = 2 then iterate
+  do 2
+    n = n + 10
+  end
+end
+say 'nestedcount' n
 /* Nested loops, ITERATE and LEAVE of the outer one, a named END. */
 out = ''
 do i = 1 to 3
