@@ -61,7 +61,7 @@ enum LoopPassKind : uint8_t {
 enum LoopPassEnd : int {
     PASS_NOT_TAKEN = 0,  // nothing: the loop's own code ends the pass
     PASS_NEXT = 1,       // the next pass starts at currentCell
-    PASS_DONE = 2,       // the step was made and the TO test ended the loop
+    PASS_DONE = 2,       // the pass was ended and the TO or count test ended the loop
 };
 
 // At the END clause of a loop body run as LOOP_BODY: end the pass of the

@@ -21,7 +21,7 @@ enum BodyKind : int {
 enum ClauseExit : int {
     EXIT_LEAVE = 2,
     EXIT_END = 3,
-    EXIT_LOOP_DONE = 4,  // LOOP_BODY only: the END's step and test ended the loop
+    EXIT_LOOP_DONE = 4,  // LOOP_BODY only: the tests made at the END ended the loop
     EXIT_ITERATE = 17,
     EXIT_RETURN = 40,
     EXIT_SIGNAL = 41,
