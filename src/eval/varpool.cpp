@@ -744,9 +744,9 @@ void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v) {
         StringBlock *b = old.block;
         // A small block only this variable holds takes the new text in
         // place: a step of its last digit, or the whole text.
-        if (b->shareCount == 1 && old.start == b->dataStart && b->dataStart == (char *)(b + 1)) {
+        if (b->shareCount == 1 && old.start == b->dataStart) {
             if (stepLastDigit(b, v)) return;
-            if (b->capacity >= 20 && b->numberState != NUMBER_NEVER) {
+            if (b->dataStart == (char *)(b + 1) && b->capacity >= 20 && b->numberState != NUMBER_NEVER) {
                 writeIntegerOver(b, v);
                 return;
             }

@@ -142,22 +142,15 @@ static inline bool within(int64_t v, int64_t limit) { return (uint64_t)v + (uint
 
 // The bounds of the whole-number paths of a loop at the current DIGITS and
 // FUZZ, made again when they change (a NUMERIC instruction in the body).
-struct LoopLimits {
-    int64_t settings;  // DIGITS and FUZZ, side by side, as one word; 0: none yet
-    int64_t test;      // DIGITS - FUZZ digits: the TO test
-    int64_t step;      // DIGITS digits: the step
-};
-
-static inline const LoopLimits &currentLimits(InvocationContext *ctx, LoopLimits *l) {
+static inline void currentLimits(InvocationContext *ctx, LoopRecord *rec) {
     static_assert(offsetof(RoutineState, numericFuzz) == offsetof(RoutineState, numericDigits) + 4);
     int64_t key;
     __builtin_memcpy(&key, &ctx->r.numericDigits, sizeof key);
-    if (key != l->settings) [[unlikely]] {
-        l->settings = key;
-        l->test = wholeLimit(ctx->r.numericDigits - ctx->r.numericFuzz);
-        l->step = wholeLimit(ctx->r.numericDigits);
+    if (key != rec->limitSettings) [[unlikely]] {
+        rec->limitSettings = key;
+        rec->testLimit = wholeLimit(ctx->r.numericDigits - ctx->r.numericFuzz);
+        rec->stepLimit = wholeLimit(ctx->r.numericDigits);
     }
-    return *l;
 }
 
 // The text of v is exactly its canonical decimal form (what adding zero gives).
@@ -203,9 +196,10 @@ static void assignControl(InvocationContext *ctx, LoopRecord *rec, StringRef val
 
 // The step at the end of a pass of a controlled loop: the control variable's
 // current value plus the BY value, assigned back.
-static void stepControl(InvocationContext *ctx, LoopRecord *rec, LoopLimits *limits) {
+static void stepControl(InvocationContext *ctx, LoopRecord *rec) {
     const uint8_t *ctrl = rec->controlVariable;
-    const int64_t limit = currentLimits(ctx, limits).step;
+    currentLimits(ctx, rec);
+    const int64_t limit = rec->stepLimit;
     // Both below 10^18 when they are used: their sum does not overflow.
     const int64_t next = (int64_t)((uint64_t)rec->lastInteger + (uint64_t)rec->stepInteger);
     if (rec->lastAssigned.start && rec->integerStep && within(rec->lastInteger, limit) &&
@@ -245,6 +239,70 @@ static void stepControl(InvocationContext *ctx, LoopRecord *rec, LoopLimits *lim
     bool isInt = smallInteger(ctx, v, &i) && canonicalInteger(v, i);
     if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", v);
     assignControl(ctx, rec, v, isInt ? i : 0, isInt);
+}
+
+// The range of last integers for which endLoopPass takes the pass at the
+// current DIGITS and FUZZ: the last within the step's bound, the next within
+// the TO test's (the narrower one), the BY and TO values within theirs.
+[[gnu::noinline]] static void passRange(InvocationContext *ctx, LoopRecord *rec, int64_t key) {
+    rec->passSettings = key;
+    currentLimits(ctx, rec);
+    const int64_t s = rec->stepLimit, t = rec->testLimit, step = rec->stepInteger;
+    if (!within(step, s) || (rec->hasLimit && !within(rec->limitInteger, t))) {
+        rec->passLow = 1;
+        rec->passHigh = 0;
+        return;
+    }
+    rec->passLow = -t - step > -s ? -t - step : -s;
+    rec->passHigh = t - step < s ? t - step : s;
+}
+
+// endLoopPass for a loop without a control variable (DO FOREVER, DO count),
+// and for any loop while something is traced.
+[[gnu::noinline]] static int endUncontrolledPass(InvocationContext *ctx, LoopRecord *rec) {
+    if (rec->passAtEnd != PASS_UNCONTROLLED ||
+        (ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_RESULTS | TRACE_INTERMEDIATES)))
+        return PASS_NOT_TAKEN;
+    ctx->r.nestingDepth = rec->entryDepth + 1;
+    ctx->r.clauseLine = rec->doLine;
+    ctx->r.currentClause = rec->doClause;
+    if (rec->count >= 0) {
+        if (rec->count == 0) return PASS_DONE;
+        rec->count--;
+    }
+    ctx->r.traceIndent = rec->outerIndent + 1;
+    ctx->r.currentCell = rec->body;
+    return PASS_NEXT;
+}
+
+int endLoopPass(InvocationContext *ctx) {
+    LoopRecord *rec = ctx->r.loopStack;
+    if (rec->passAtEnd != PASS_CONTROLLED ||
+        (ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_RESULTS | TRACE_INTERMEDIATES)))
+        return endUncontrolledPass(ctx, rec);
+    int64_t key;
+    __builtin_memcpy(&key, &ctx->r.numericDigits, sizeof key);
+    if (key != rec->passSettings) [[unlikely]]
+        passRange(ctx, rec, key);
+    const int64_t last = rec->lastInteger;
+    if (last < rec->passLow || last > rec->passHigh || !rec->lastAssigned.start) return PASS_NOT_TAKEN;
+    // Only the variable and the record hold the value last assigned: the new
+    // number is written over it.
+    const StringRef cur = slotValue(ctx, rec->controlSlot);
+    StringBlock *b = rec->lastAssigned.block;
+    if (cur.start != rec->lastAssigned.start || cur.block != b || cur.start != b->dataStart || b->shareCount != 2 ||
+        b->capacity < 20)
+        return PASS_NOT_TAKEN;
+    const int64_t next = last + rec->stepInteger;
+    ctx->r.nestingDepth = rec->entryDepth + 1;
+    ctx->r.clauseLine = rec->doLine;
+    ctx->r.currentClause = rec->doClause;
+    overwriteWithInteger(b, next);
+    rec->lastInteger = next;
+    if ((next ^ rec->endMask) > rec->endKey) return PASS_DONE;
+    ctx->r.traceIndent = rec->outerIndent + 1;
+    ctx->r.currentCell = rec->body;
+    return PASS_NEXT;
 }
 
 // With clauses traced, the DO clause is shown again after each pass and
@@ -370,15 +428,37 @@ int executeDoLoop(InvocationContext *ctx, int code) {
     }
 
     bool controlled = code == CL_DO_CONTROLLED;
-    LoopLimits limits{0, 0, 0};
     bool namedEndMismatch = controlled && cellCodeAt(afterLoop) == CL_END_NAMED && cellValueAt(afterLoop) != 0;
+    rec.hasLimit = hasLimit;
+    rec.limitSettings = 0;
+    rec.count = count;
+    rec.passAtEnd = PASS_GENERAL;
+    if (conditionCode == 0 && !namedEndMismatch) {
+        if (!controlled)
+            rec.passAtEnd = PASS_UNCONTROLLED;
+        else if (cellCodeAt(rec.controlVariable) == TK_SYMBOL && count < 0 && rec.integerStep &&
+                 (!hasLimit || rec.integerLimit))
+            rec.passAtEnd = PASS_CONTROLLED;
+    }
+    if (rec.passAtEnd == PASS_CONTROLLED) {
+        rec.controlSlot = cellValueAt(rec.controlVariable);
+        rec.passSettings = 0;
+        rec.endMask = rec.stepInteger < 0 ? -1 : 0;
+        rec.endKey = hasLimit ? rec.limitInteger ^ rec.endMask : INT64_MAX;
+    }
+    rec.body = body;
+    rec.doClause = savedClause;
+    rec.doLine = savedLine;
+    rec.outerIndent = savedIndent;
+    rec.entryDepth = entryDepth;
 
     for (;;) {
         // Tests before the pass: TO, FOR or the count, WHILE.
         if (hasLimit) {
             bool ends;
             bool negativeStep;
-            const int64_t limit = currentLimits(ctx, &limits).test;
+            currentLimits(ctx, &rec);
+            const int64_t limit = rec.testLimit;
             if (rec.lastAssigned.start && rec.integerLimit && rec.integerStep && within(rec.lastInteger, limit) &&
                 within(rec.limitInteger, limit)) {
                 negativeStep = rec.stepInteger < 0;
@@ -396,9 +476,9 @@ int executeDoLoop(InvocationContext *ctx, int code) {
             }
             if (ends) break;
         }
-        if (count >= 0) {
-            if (count - 1 < 0) break;
-            count--;
+        if (rec.count >= 0) {
+            if (rec.count - 1 < 0) break;
+            rec.count--;
         }
         if (conditionCode == KW_WHILE) {
             ctx->r.currentCell = condition;
@@ -407,7 +487,8 @@ int executeDoLoop(InvocationContext *ctx, int code) {
 
         ctx->r.currentCell = body;
         ctx->r.traceIndent = savedIndent + 1;
-        int r = executeClauses(ctx, GROUP_BODY);
+        int r = executeClauses(ctx, LOOP_BODY);
+        if (r == EXIT_LOOP_DONE) break;  // endLoopPass made the pass end, the step and the test
         // The RETURN or SIGNAL has dropped this record with the others.
         if (r == EXIT_RETURN || r == EXIT_SIGNAL) return r;
         if (r == EXIT_LEAVE || r == EXIT_ITERATE) {
@@ -445,7 +526,7 @@ int executeDoLoop(InvocationContext *ctx, int code) {
             ctx->r.currentCell = condition;
             if (truthValue(ctx)) break;
         }
-        if (controlled) stepControl(ctx, &rec, &limits);
+        if (controlled) stepControl(ctx, &rec);
     }
 
     releaseRecord(ctx, &rec);

@@ -464,6 +464,14 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
             executeSay(ctx);
             break;
         case KW_END:
+            if (bodyKind == LOOP_BODY) {
+                const int pass = endLoopPass(ctx);
+                if (pass == PASS_NEXT) {
+                    openThenElse = 0;
+                    continue;
+                }
+                return pass == PASS_DONE ? EXIT_LOOP_DONE : EXIT_END;
+            }
             if (bodyKind == GROUP_BODY || bodyKind == SELECT_BODY || bodyKind == OTHERWISE_BODY) return EXIT_END;
             raiseError(ctx, 10);
         case KW_LEAVE:

@@ -11,6 +11,7 @@ enum BodyKind : int {
     SELECT_BODY = 3,
     OTHERWISE_BODY = 4,
     INTERPRET_BODY = 5,
+    LOOP_BODY = 6,  // a repetitive loop's body: its END may start the next pass
 };
 
 // Exit codes of executeClauses. RETURN comes back through every nested clause
@@ -20,6 +21,7 @@ enum BodyKind : int {
 enum ClauseExit : int {
     EXIT_LEAVE = 2,
     EXIT_END = 3,
+    EXIT_LOOP_DONE = 4,  // LOOP_BODY only: the tests made at the END ended the loop
     EXIT_ITERATE = 17,
     EXIT_RETURN = 40,
     EXIT_SIGNAL = 41,
