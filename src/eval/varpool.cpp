@@ -83,24 +83,18 @@ void giveSpareHeader(InvocationContext *ctx, VariableEntry *b) {
     }
 }
 
-// Keep a copy of e's header as it is now (its older level's state).
-void saveHeader(InvocationContext *ctx, VariableEntry *e) {
+// Keep a copy of e's state as it is now (its older level's state).
+inline void saveHeader(InvocationContext *ctx, VariableEntry *e) {
     VariableEntry *copy = takeSpareHeader(ctx);
-    std::memcpy(copy, e, VARIABLE_HEADER_SIZE);
+    std::memcpy((void *)copy, (const void *)e, VARIABLE_LEVEL_STATE_SIZE);
     e->saved = copy;
 }
 
-// Put the saved header back over e (the name and its index links are
-// untouched).
-void restoreHeader(InvocationContext *ctx, VariableEntry *e) {
+// Put the saved state back over e (the name and its index links are not
+// part of it).
+inline void restoreHeader(InvocationContext *ctx, VariableEntry *e) {
     VariableEntry *copy = e->saved;
-    uint16_t nameLength = e->nameLength;
-    uint32_t nameHash = e->nameHash;
-    VariableEntry *hashNext = e->hashNext;
-    std::memcpy(e, copy, VARIABLE_HEADER_SIZE);
-    e->nameLength = nameLength;
-    e->nameHash = nameHash;
-    e->hashNext = hashNext;
+    std::memcpy((void *)e, (const void *)copy, VARIABLE_LEVEL_STATE_SIZE);
     giveSpareHeader(ctx, copy);
 }
 
