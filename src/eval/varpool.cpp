@@ -6,6 +6,7 @@
 #include "eval/expression.h"
 #include "eval/integer_plans.h"
 #include "eval/pool_internal.h"
+#include "eval/procedure_levels.h"
 #include "eval/stem_tails.h"
 #include "eval/trace_hooks.h"
 #include "exec/conditions.h"
@@ -70,32 +71,11 @@ inline VariableEntry *takeSpareHeader(InvocationContext *ctx) {
     return b;
 }
 
-// Enough spares for the saves of a recursion some levels deep.
-constexpr int32_t SPARE_HEADERS_KEPT = 128;
-
-void giveSpareHeader(InvocationContext *ctx, VariableEntry *b) {
-    if (ctx->spareEntryCount < SPARE_HEADERS_KEPT) {
-        b->next = ctx->spareEntries;
-        ctx->spareEntries = b;
-        ctx->spareEntryCount++;
-    } else {
-        contextFree(ctx, b);
-    }
-}
-
 // Keep a copy of e's state as it is now (its older level's state).
 inline void saveHeader(InvocationContext *ctx, VariableEntry *e) {
     VariableEntry *copy = takeSpareHeader(ctx);
     std::memcpy((void *)copy, (const void *)e, VARIABLE_LEVEL_STATE_SIZE);
     e->saved = copy;
-}
-
-// Put the saved state back over e (the name and its index links are not
-// part of it).
-inline void restoreHeader(InvocationContext *ctx, VariableEntry *e) {
-    VariableEntry *copy = e->saved;
-    std::memcpy((void *)e, (const void *)copy, VARIABLE_LEVEL_STATE_SIZE);
-    giveSpareHeader(ctx, copy);
 }
 
 // ---- Named entries -------------------------------------------------------------
@@ -888,7 +868,7 @@ void enterProcedureLevel(InvocationContext *ctx) {
 // The end of an entry of the level being left, other than a simple
 // variable set there over an older one; entries that go on live are linked
 // on the caller's list (now current).
-[[gnu::noinline]] static void leaveLevelEntry(InvocationContext *ctx, VariableEntry *e) {
+[[gnu::noinline]] void leaveLevelEntry(InvocationContext *ctx, VariableEntry *e) {
     if (e->exposeDepth != 0) {
         e->exposeDepth--;
         if (e->setLevel != 0) e->setLevel--;
@@ -910,31 +890,9 @@ void enterProcedureLevel(InvocationContext *ctx) {
 }
 
 // The value a variable had at the level being left goes.
-[[gnu::noinline]] static void releaseLevelValue(InvocationContext *ctx, StringBlock *b) { stringRelease(ctx, b); }
+[[gnu::noinline]] void releaseLevelValue(InvocationContext *ctx, StringBlock *b) { stringRelease(ctx, b); }
 
-void leaveProcedureLevel(InvocationContext *ctx) {
-    VariableEntry *e = ctx->p.levelVariables;
-    ctx->p.levelVariables = ctx->r.callerVariables;
-    ctx->r.callerVariables = nullptr;
-    ctx->r.procedureLevel--;
-    while (e) {
-        VariableEntry *next = e->next;
-        if (e->exposeDepth == 0 && !e->tails && e->saved) {
-            // The common case: a simple variable set here over an older one.
-            StringRef old = e->value;
-            restoreHeader(ctx, e);
-            if (old.start && old.block->shareCount >= 0) {
-                StringBlock *b = old.block;
-                if (b->shareCount > 1) b->shareCount--;
-                else releaseLevelValue(ctx, b);
-            }
-        } else {
-            leaveLevelEntry(ctx, e);
-        }
-        e = next;
-    }
-    ctx->poolWalkActive = 0;
-}
+void leaveProcedureLevel(InvocationContext *ctx) { endProcedureLevel(ctx); }
 
 // ==== EXPOSE ====================================================================================
 

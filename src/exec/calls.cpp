@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "arith/arith.h"
 #include "eval/expression.h"
+#include "eval/procedure_levels.h"
 #include "eval/trace_hooks.h"
 #include "eval/varpool.h"
 #include "translate/image.h"
@@ -310,7 +311,7 @@ static void callInternal(InvocationContext *ctx, const uint8_t *startCell, Strin
     if (v == RECOVER_RETURN && !ctx->r.pendingConditions && !ctx->r.activeArgumentBlocks &&
         ctx->r.operandStackTop == ctx->r.operandStackBase && ctx->r.settingsShared) {
         // The common end: a plain RETURN that changed no settings.
-        if (ctx->r.procedureLevel != record->callerState.procedureLevel) leaveProcedureLevel(ctx);
+        if (ctx->r.procedureLevel != record->callerState.procedureLevel) endProcedureLevel(ctx);
         int32_t digits = ctx->r.numericDigits;
         std::memcpy((void *)&ctx->r, (const void *)&record->callerState, ROUTINE_FRAME_BYTES);
         if (digits != ctx->r.numericDigits) setNumericDigits(ctx, ctx->r.numericDigits);
