@@ -148,7 +148,7 @@ static inline int32_t beginRoutineState(InvocationContext *ctx, int32_t argCount
 static inline void startRoutine(InvocationContext *ctx, const uint8_t *startCell, int32_t callType) {
     ctx->r.currentCell = ctx->r.currentClause = startCell;
     ctx->r.clauseLine = cellValueAt(startCell);
-    ctx->r.routineCallType = callType;
+    ctx->r.routineCallType = (uint8_t)callType;
     if (cellCodeAt(startCell) == CL_LABEL && !(ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_LABELS)) &&
         !(ctx->p.pollExits | ctx->pendingTraceChange | ctx->haltPending))
         ctx->r.currentCell = startCell + 3 * CELL;
