@@ -371,13 +371,24 @@ void assignSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     e->setLevel = level;
 }
 
+void bindSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v);
+
+// A binding that saves an older state when no spare block is at hand: one
+// is made first (error 5 when it cannot be had).
+[[gnu::noinline]] static void bindWithNewSpare(InvocationContext *ctx, VariableEntry *e, StringRef v) {
+    giveSpareHeader(ctx, newSpareHeader(ctx));
+    bindSimpleEntry(ctx, e, v);
+}
+
 // assignSimpleEntry for an entry that most likely has no value at the
-// current level yet: the change in place is a call of its own, so that a new
-// binding takes no more than it needs.
+// current level yet: the change in place and the making of a spare block are
+// calls of their own, so that a new binding takes no more than it needs.
 [[gnu::noinline]] void bindSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     const int16_t level = currentLevel(ctx);
     if (e->setLevel == level || liveAt(e, level)) return storeSimpleValue(ctx, e, v, level);
     if (e->ownerLevel != 0) {
+        if (!ctx->spareEntries) [[unlikely]]
+            return bindWithNewSpare(ctx, e, v);
         saveHeader(ctx, e);  // the copy keeps the older value's share
         e->exposeDepth = 0;
         e->tails = nullptr;
