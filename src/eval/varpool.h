@@ -35,7 +35,7 @@ constexpr int32_t SLOT_RESULT = 3;
 
 struct VariableEntry {
     VariableEntry *next;     // link in a level list
-    VariableEntry *saved;    // header as it was at an older level, or null
+    VariableEntry *saved;    // state as it was at an older level (the fields up to nameLength), or null
     StemTails *tails;        // the stem's compounds, or null
     StringRef value;         // value; for a stem its default value
     int16_t setLevel;        // level at which it has a value; 0 = none
