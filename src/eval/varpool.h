@@ -43,7 +43,8 @@ struct VariableEntry {
     int16_t exposeDepth;     // levels above ownerLevel it is exposed into
     int16_t listLevel;       // level of the list the entry was last linked on
     // ---- The fields above are the entry's state at one level (what a
-    // `saved` copy keeps); those below are its name and never change.
+    // `saved` copy keeps); those below name it and link it in the name
+    // index, and no change of level touches them.
     uint16_t nameLength;     // named entries: name bytes follow the header
     uint32_t nameHash;       // named entries: hash of the upper-cased name
     VariableEntry *hashNext; // named entries: next entry of the same index bucket
