@@ -177,14 +177,14 @@ static inline void startRoutine(InvocationContext *ctx, const uint8_t *startCell
 static inline const uint8_t *directEntryTemplate(InvocationContext *ctx, const uint8_t *startCell) {
     constexpr uint16_t observing = TRACE_RESULTS | TRACE_COMMANDS | TRACE_CLAUSES | TRACE_LABELS |
                                    TRACE_INTERMEDIATES | TRACE_INTERACTIVE;
-    if (cellCodeAt(startCell) != CL_LABEL || (ctx->r.traceSetting & observing) ||
-        (ctx->p.pollExits | ctx->pendingTraceChange | ctx->haltPending) ||
-        ctx->clauseAttention.load(std::memory_order_relaxed) || ctx->debugInputActive || ctx->clausesSinceEntry != 0)
-        return nullptr;
     RoutineShape *shape = &ctx->p.routineShapes[((uintptr_t)startCell >> 1) & 3];
     if (shape->label != startCell) findRoutineShape(startCell, shape);
-    const uint8_t *first = shape->argumentTemplate;
-    if (!first || !directArgumentsAllowed(ctx, first, shape->upper)) return nullptr;
+    const uint8_t *first = shape->argumentTemplate;  // only a routine starting with a label has one
+    if (!first || (ctx->r.traceSetting & observing) ||
+        (ctx->p.pollExits | ctx->pendingTraceChange | ctx->haltPending) ||
+        ctx->clauseAttention.load(std::memory_order_relaxed) || ctx->debugInputActive || ctx->clausesSinceEntry != 0 ||
+        !directArgumentsAllowed(ctx, first, shape->upper))
+        return nullptr;
     return first;
 }
 
