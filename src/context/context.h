@@ -65,10 +65,11 @@ struct RunningImage {
 
 // The per-routine state. A call saves the frame part (everything up to
 // currentEnvironment; kept to a multiple of 16 bytes, it is copied twice a
-// call) in the callee's activation record and puts it back on return. The settings part (ADDRESS environments, clock readings, condition
-// traps and the current condition) is shared with the caller until the callee
-// first changes it: every writer calls ownRoutineSettings first, which copies
-// the caller's settings into the activation record (settingsShared then 0).
+// call) in the callee's activation record and puts it back on return. The
+// settings part (ADDRESS environments, clock readings, condition traps and
+// the current condition) is shared with the caller until the callee first
+// changes it: every writer calls ownRoutineSettings first, which copies the
+// caller's settings into the activation record (settingsShared then 0).
 struct ActivationRecord;
 struct RoutineState {
     // ---- Frame ----
