@@ -64,11 +64,12 @@ struct RunningImage {
 };
 
 // The per-routine state. A call saves the frame part (everything up to
-// currentEnvironment) in the callee's activation record and puts it back on
-// return. The settings part (ADDRESS environments, clock readings, condition
-// traps and the current condition) is shared with the caller until the callee
-// first changes it: every writer calls ownRoutineSettings first, which copies
-// the caller's settings into the activation record (settingsShared then 0).
+// currentEnvironment; kept to a multiple of 16 bytes, it is copied twice a
+// call) in the callee's activation record and puts it back on return. The
+// settings part (ADDRESS environments, clock readings, condition traps and
+// the current condition) is shared with the caller until the callee first
+// changes it: every writer calls ownRoutineSettings first, which copies the
+// caller's settings into the activation record (settingsShared then 0).
 struct ActivationRecord;
 struct RoutineState {
     // ---- Frame ----
@@ -103,11 +104,11 @@ struct RoutineState {
     int32_t clauseLine;
     int32_t numericDigits;
     int32_t numericFuzz;
-    int32_t numericForm;          // 0 SCIENTIFIC, 1 ENGINEERING
     int32_t procedureLevel;
-    int32_t routineCallType;
     int32_t routineBaseIndent;
     uint16_t traceSetting;
+    uint8_t numericForm;          // 0 SCIENTIFIC, 1 ENGINEERING
+    uint8_t routineCallType;
     uint8_t etmode;
     uint8_t exmodeActive;
     uint8_t conditionDispatch;

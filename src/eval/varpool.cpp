@@ -6,6 +6,7 @@
 #include "eval/expression.h"
 #include "eval/integer_plans.h"
 #include "eval/pool_internal.h"
+#include "eval/procedure_levels.h"
 #include "eval/stem_tails.h"
 #include "eval/trace_hooks.h"
 #include "storage/small_integers.h"
@@ -71,38 +72,11 @@ inline VariableEntry *takeSpareHeader(InvocationContext *ctx) {
     return b;
 }
 
-// Enough spares for the saves of a recursion some levels deep.
-constexpr int32_t SPARE_HEADERS_KEPT = 128;
-
-void giveSpareHeader(InvocationContext *ctx, VariableEntry *b) {
-    if (ctx->spareEntryCount < SPARE_HEADERS_KEPT) {
-        b->next = ctx->spareEntries;
-        ctx->spareEntries = b;
-        ctx->spareEntryCount++;
-    } else {
-        contextFree(ctx, b);
-    }
-}
-
-// Keep a copy of e's header as it is now (its older level's state).
-void saveHeader(InvocationContext *ctx, VariableEntry *e) {
+// Keep a copy of e's state as it is now (its older level's state).
+inline void saveHeader(InvocationContext *ctx, VariableEntry *e) {
     VariableEntry *copy = takeSpareHeader(ctx);
-    std::memcpy(copy, e, VARIABLE_HEADER_SIZE);
+    std::memcpy((void *)copy, (const void *)e, VARIABLE_LEVEL_STATE_SIZE);
     e->saved = copy;
-}
-
-// Put the saved header back over e (the name and its index links are
-// untouched).
-void restoreHeader(InvocationContext *ctx, VariableEntry *e) {
-    VariableEntry *copy = e->saved;
-    uint16_t nameLength = e->nameLength;
-    uint32_t nameHash = e->nameHash;
-    VariableEntry *hashNext = e->hashNext;
-    std::memcpy(e, copy, VARIABLE_HEADER_SIZE);
-    e->nameLength = nameLength;
-    e->nameHash = nameHash;
-    e->hashNext = hashNext;
-    giveSpareHeader(ctx, copy);
 }
 
 // ---- Named entries -------------------------------------------------------------
@@ -398,13 +372,24 @@ void assignSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     e->setLevel = level;
 }
 
+void bindSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v);
+
+// A binding that saves an older state when no spare block is at hand: one
+// is made first (error 5 when it cannot be had).
+[[gnu::noinline]] static void bindWithNewSpare(InvocationContext *ctx, VariableEntry *e, StringRef v) {
+    giveSpareHeader(ctx, newSpareHeader(ctx));
+    bindSimpleEntry(ctx, e, v);
+}
+
 // assignSimpleEntry for an entry that most likely has no value at the
-// current level yet: the change in place is a call of its own, so that a new
-// binding takes no more than it needs.
+// current level yet: the change in place and the making of a spare block are
+// calls of their own, so that a new binding takes no more than it needs.
 [[gnu::noinline]] void bindSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     const int16_t level = currentLevel(ctx);
     if (e->setLevel == level || liveAt(e, level)) return storeSimpleValue(ctx, e, v, level);
     if (e->ownerLevel != 0) {
+        if (!ctx->spareEntries) [[unlikely]]
+            return bindWithNewSpare(ctx, e, v);
         saveHeader(ctx, e);  // the copy keeps the older value's share
         e->exposeDepth = 0;
         e->tails = nullptr;
@@ -918,7 +903,7 @@ void enterProcedureLevel(InvocationContext *ctx) {
 // The end of an entry of the level being left, other than a simple
 // variable set there over an older one; entries that go on live are linked
 // on the caller's list (now current).
-[[gnu::noinline]] static void leaveLevelEntry(InvocationContext *ctx, VariableEntry *e) {
+[[gnu::noinline]] void leaveLevelEntry(InvocationContext *ctx, VariableEntry *e) {
     if (e->exposeDepth != 0) {
         e->exposeDepth--;
         if (e->setLevel != 0) e->setLevel--;
@@ -940,31 +925,9 @@ void enterProcedureLevel(InvocationContext *ctx) {
 }
 
 // The value a variable had at the level being left goes.
-[[gnu::noinline]] static void releaseLevelValue(InvocationContext *ctx, StringBlock *b) { stringRelease(ctx, b); }
+[[gnu::noinline]] void releaseLevelValue(InvocationContext *ctx, StringBlock *b) { stringRelease(ctx, b); }
 
-void leaveProcedureLevel(InvocationContext *ctx) {
-    VariableEntry *e = ctx->p.levelVariables;
-    ctx->p.levelVariables = ctx->r.callerVariables;
-    ctx->r.callerVariables = nullptr;
-    ctx->r.procedureLevel--;
-    while (e) {
-        VariableEntry *next = e->next;
-        if (e->exposeDepth == 0 && !e->tails && e->saved) {
-            // The common case: a simple variable set here over an older one.
-            StringRef old = e->value;
-            restoreHeader(ctx, e);
-            if (old.start && old.block->shareCount >= 0) {
-                StringBlock *b = old.block;
-                if (b->shareCount > 1) b->shareCount--;
-                else releaseLevelValue(ctx, b);
-            }
-        } else {
-            leaveLevelEntry(ctx, e);
-        }
-        e = next;
-    }
-    ctx->poolWalkActive = 0;
-}
+void leaveProcedureLevel(InvocationContext *ctx) { endProcedureLevel(ctx); }
 
 // ==== EXPOSE ====================================================================================
 

@@ -35,14 +35,17 @@ constexpr int32_t SLOT_RESULT = 3;
 
 struct VariableEntry {
     VariableEntry *next;     // link in a level list
-    VariableEntry *saved;    // header as it was at an older level, or null
+    VariableEntry *saved;    // state as it was at an older level (the fields up to nameLength), or null
     StemTails *tails;        // the stem's compounds, or null
     StringRef value;         // value; for a stem its default value
     int16_t setLevel;        // level at which it has a value; 0 = none
     int16_t ownerLevel;      // level owning the entry; 0 = never used
     int16_t exposeDepth;     // levels above ownerLevel it is exposed into
-    uint16_t nameLength;     // named entries: name bytes follow the header
     int16_t listLevel;       // level of the list the entry was last linked on
+    // ---- The fields above are the entry's state at one level (what a
+    // `saved` copy keeps); those below name it and link it in the name
+    // index, and no change of level touches them.
+    uint16_t nameLength;     // named entries: name bytes follow the header
     uint32_t nameHash;       // named entries: hash of the upper-cased name
     VariableEntry *hashNext; // named entries: next entry of the same index bucket
 };
@@ -54,8 +57,10 @@ struct NamedIndex {
     uint32_t count;          // entries in the index
 };
 
-// Size of the fixed part of a VariableEntry (what a `saved` copy holds).
+// Size of the fixed part of a VariableEntry, and of its state at one level
+// (the part a `saved` copy holds and a level's end puts back).
 constexpr size_t VARIABLE_HEADER_SIZE = sizeof(VariableEntry);
+constexpr size_t VARIABLE_LEVEL_STATE_SIZE = offsetof(VariableEntry, nameLength);
 
 struct TailNode {
     TailNode *parent;

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "arith/arith.h"
 #include "eval/expression.h"
+#include "eval/procedure_levels.h"
 #include "eval/trace_hooks.h"
 #include "eval/varpool.h"
 #include "translate/image.h"
@@ -147,7 +148,7 @@ static inline int32_t beginRoutineState(InvocationContext *ctx, int32_t argCount
 static inline void startRoutine(InvocationContext *ctx, const uint8_t *startCell, int32_t callType) {
     ctx->r.currentCell = ctx->r.currentClause = startCell;
     ctx->r.clauseLine = cellValueAt(startCell);
-    ctx->r.routineCallType = callType;
+    ctx->r.routineCallType = (uint8_t)callType;
     if (cellCodeAt(startCell) == CL_LABEL && !(ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_LABELS)) &&
         !(ctx->p.pollExits | ctx->pendingTraceChange | ctx->haltPending))
         ctx->r.currentCell = startCell + 3 * CELL;
@@ -169,24 +170,41 @@ static inline void startRoutine(InvocationContext *ctx, const uint8_t *startCell
         shape->argumentTemplate = directArgumentTemplate(procedure + CELL, &shape->upper);
 }
 
-static inline void enterPastPrologue(InvocationContext *ctx, const uint8_t *startCell) {
+// The first cell of the PARSE ARG template when the routine at startCell is
+// entered past its first clauses: the label clause is skipped (see
+// startRoutine), nothing observes the clauses and its shape allows it. Else
+// null. Changes nothing.
+static inline const uint8_t *directEntryTemplate(InvocationContext *ctx, const uint8_t *startCell) {
     constexpr uint16_t observing = TRACE_RESULTS | TRACE_COMMANDS | TRACE_CLAUSES | TRACE_LABELS |
                                    TRACE_INTERMEDIATES | TRACE_INTERACTIVE;
-    const uint8_t *procedure = startCell + 3 * CELL;
-    if (ctx->r.currentCell != procedure) return;  // the label runs as a clause
-    if ((ctx->r.traceSetting & observing) || ctx->clauseAttention.load(std::memory_order_relaxed) ||
-        ctx->debugInputActive || ctx->clausesSinceEntry != 0)
-        return;
     RoutineShape *shape = &ctx->p.routineShapes[((uintptr_t)startCell >> 1) & 3];
     if (shape->label != startCell) findRoutineShape(startCell, shape);
-    const uint8_t *first = shape->argumentTemplate;
-    if (!first || !directArgumentsAllowed(ctx, first, shape->upper)) return;
-    const uint8_t *parse = procedure + CELL;
+    const uint8_t *first = shape->argumentTemplate;  // only a routine starting with a label has one
+    if (!first || (ctx->r.traceSetting & observing) ||
+        (ctx->p.pollExits | ctx->pendingTraceChange | ctx->haltPending) ||
+        ctx->clauseAttention.load(std::memory_order_relaxed) || ctx->debugInputActive || ctx->clausesSinceEntry != 0 ||
+        !directArgumentsAllowed(ctx, first, shape->upper))
+        return nullptr;
+    return first;
+}
+
+// startRoutine for a routine entered past its first clauses: the clause
+// counter, the current clause and its line are where the PARSE leaves them.
+static inline void startPastPrologue(InvocationContext *ctx, const uint8_t *startCell, int32_t callType,
+                                     const uint8_t *first) {
+    const uint8_t *parse = startCell + 4 * CELL;
+    ctx->r.routineCallType = (uint8_t)callType;
     ctx->r.clauseTimeStamp = 0;
     ctx->r.clauseLine = cellValueAt(parse);
     ctx->r.currentClause = parse;
     ctx->r.currentCell = first;
     ctx->clausesSinceEntry = 2;
+}
+
+// The effect of PROCEDURE and PARSE ARG for such a routine, within its body
+// (so that an error in the assignments is the routine's).
+static inline void bindPastPrologue(InvocationContext *ctx, const uint8_t *first) {
+    if (!first) return;
     enterProcedureLevel(ctx);
     ctx->r.currentCell = assignDirectArguments(ctx, first);
 }
@@ -198,8 +216,8 @@ static inline const uint8_t **signalledSlot(InvocationContext *ctx, const uint8_
 // The body of an internal routine under a jump buffer, for a routine that
 // SIGNALs from conditions: a transfer to it costs less than an unwinding.
 // v is 0 to start, RECOVER_SIGNAL to resume at the label in currentCell.
-[[gnu::noinline]] static int runBodyWithLanding(InvocationContext *ctx, const uint8_t *startCell, int32_t entryDepth,
-                                                int v) {
+[[gnu::noinline]] static int runBodyWithLanding(InvocationContext *ctx, int32_t entryDepth, int v,
+                                                const uint8_t *first) {
     RecoveryPoint point;
     RecoveryPoint *mark = ctx->r.recoveryPoint;
     ctx->r.recoveryPoint = &point;
@@ -207,7 +225,7 @@ static inline const uint8_t **signalledSlot(InvocationContext *ctx, const uint8_
     if (t != 0) v = t;
     if (v == 0 || v == RECOVER_SIGNAL) {
         if (v == RECOVER_SIGNAL) resumeAfterSignal(ctx, entryDepth);
-        else enterPastPrologue(ctx, startCell);
+        else bindPastPrologue(ctx, first);
         // A routine body ends by RETURN, or else by unwinding.
         if (executeClauses(ctx, ROUTINE_BODY) != EXIT_RETURN) raiseError(ctx, 49);
         v = RECOVER_RETURN;
@@ -222,14 +240,15 @@ static inline const uint8_t **signalledSlot(InvocationContext *ctx, const uint8_
 // that the next transfer never starts from within one. Once a SIGNAL has
 // come by unwinding, the rest of the body and the routine's later calls run
 // under a jump buffer.
-static int runInternalBody(InvocationContext *ctx, const uint8_t *startCell, int32_t entryDepth) {
+static int runInternalBody(InvocationContext *ctx, const uint8_t *startCell, int32_t entryDepth,
+                           const uint8_t *first) {
     const uint8_t **signalled = signalledSlot(ctx, startCell);
-    if (*signalled == startCell) return runBodyWithLanding(ctx, startCell, entryDepth, 0);
+    if (*signalled == startCell) return runBodyWithLanding(ctx, entryDepth, 0, first);
     int v = 0;
     for (;;) {
         try {
             if (v == RECOVER_SIGNAL) resumeAfterSignal(ctx, entryDepth);
-            else enterPastPrologue(ctx, startCell);
+            else bindPastPrologue(ctx, first);
             // A routine body ends by RETURN, or else by unwinding.
             int r = executeClauses(ctx, ROUTINE_BODY);
             if (r == EXIT_RETURN) return RECOVER_RETURN;
@@ -241,7 +260,7 @@ static int runInternalBody(InvocationContext *ctx, const uint8_t *startCell, int
         }
         if (v != RECOVER_SIGNAL) return v;
         *signalled = startCell;
-        return runBodyWithLanding(ctx, startCell, entryDepth, RECOVER_SIGNAL);
+        return runBodyWithLanding(ctx, entryDepth, RECOVER_SIGNAL, nullptr);
     }
 }
 
@@ -304,13 +323,15 @@ static void callInternal(InvocationContext *ctx, const uint8_t *startCell, Strin
     ctx->r.activation = record;
     ctx->r.settingsShared = 1;
     const int32_t entryDepth = beginRoutineState(ctx, argCount, args);
-    startRoutine(ctx, startCell, callType);
+    const uint8_t *first = directEntryTemplate(ctx, startCell);
+    if (first) startPastPrologue(ctx, startCell, callType, first);
+    else startRoutine(ctx, startCell, callType);
 
-    int v = runInternalBody(ctx, startCell, entryDepth);
+    int v = runInternalBody(ctx, startCell, entryDepth, first);
     if (v == RECOVER_RETURN && !ctx->r.pendingConditions && !ctx->r.activeArgumentBlocks &&
         ctx->r.operandStackTop == ctx->r.operandStackBase && ctx->r.settingsShared) {
         // The common end: a plain RETURN that changed no settings.
-        if (ctx->r.procedureLevel != record->callerState.procedureLevel) leaveProcedureLevel(ctx);
+        if (ctx->r.procedureLevel != record->callerState.procedureLevel) endProcedureLevel(ctx);
         int32_t digits = ctx->r.numericDigits;
         std::memcpy((void *)&ctx->r, (const void *)&record->callerState, ROUTINE_FRAME_BYTES);
         if (digits != ctx->r.numericDigits) setNumericDigits(ctx, ctx->r.numericDigits);

@@ -308,7 +308,7 @@ static void executeNumeric(InvocationContext *ctx, int code) {
         int form = textIs(v, "SCIENTIFIC") ? 0 : textIs(v, "ENGINEERING") ? 1 : -1;
         releaseValue(ctx, v);
         if (form < 0) raiseError(ctx, 33);
-        ctx->r.numericForm = form;
+        ctx->r.numericForm = (uint8_t)form;
         return;
     }
     }

@@ -27,6 +27,7 @@ void runPreparedProgram(InvocationContext *ctx, int32_t argCount, StringRef *arg
 constexpr size_t ROUTINE_FRAME_BYTES = offsetof(RoutineState, currentEnvironment);
 constexpr size_t ROUTINE_SETTINGS_BYTES = sizeof(RoutineState) - ROUTINE_FRAME_BYTES;
 static_assert(ROUTINE_FRAME_BYTES % alignof(StringRef) == 0, "the settings part starts on its own alignment");
+static_assert(ROUTINE_FRAME_BYTES % 16 == 0, "the frame is copied in whole 16-byte moves");
 
 // Per-call state of an active internal routine: the caller's per-routine
 // state (its frame, and its settings once saved) and the callee's three work
