@@ -344,6 +344,20 @@ void makeStemFresh(InvocationContext *ctx, VariableEntry *e) {
     pushLevel(ctx, e);
 }
 
+// A simple variable with no value at this level takes v there; the state
+// it had at an older level is saved (the copy keeps that value's share).
+[[gnu::always_inline]] static inline void bindAtLevel(InvocationContext *ctx, VariableEntry *e, StringRef v, int16_t level) {
+    if (e->ownerLevel != 0) {
+        saveHeader(ctx, e);
+        e->exposeDepth = 0;
+        e->tails = nullptr;
+    }
+    stringShare(v);
+    setRef(&e->value, v);
+    e->setLevel = e->ownerLevel = level;
+    pushLevel(ctx, e);
+}
+
 void assignSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     int16_t level = currentLevel(ctx);
     if (e->setLevel == level) {
@@ -355,15 +369,7 @@ void assignSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
         e->setLevel = level;
         return;
     }
-    if (e->ownerLevel != 0) {
-        saveHeader(ctx, e);  // the copy keeps the older value's share
-        e->exposeDepth = 0;
-        e->tails = nullptr;
-    }
-    stringShare(v);
-    setRef(&e->value, v);
-    e->setLevel = e->ownerLevel = level;
-    pushLevel(ctx, e);
+    bindAtLevel(ctx, e, v, level);
 }
 
 // A simple variable live at the current level takes v.
@@ -387,17 +393,9 @@ void bindSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v);
 [[gnu::noinline]] void bindSimpleEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
     const int16_t level = currentLevel(ctx);
     if (e->setLevel == level || liveAt(e, level)) return storeSimpleValue(ctx, e, v, level);
-    if (e->ownerLevel != 0) {
-        if (!ctx->spareEntries) [[unlikely]]
-            return bindWithNewSpare(ctx, e, v);
-        saveHeader(ctx, e);  // the copy keeps the older value's share
-        e->exposeDepth = 0;
-        e->tails = nullptr;
-    }
-    stringShare(v);
-    setRef(&e->value, v);
-    e->setLevel = e->ownerLevel = level;
-    pushLevel(ctx, e);
+    if (e->ownerLevel != 0 && !ctx->spareEntries) [[unlikely]]
+        return bindWithNewSpare(ctx, e, v);
+    bindAtLevel(ctx, e, v, level);
 }
 
 void assignStemEntry(InvocationContext *ctx, VariableEntry *e, StringRef v) {
