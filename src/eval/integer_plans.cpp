@@ -35,6 +35,7 @@ enum : uint8_t {
     PLAN_ENDS_CLAUSE = 2, // the cell after it is not ")", "," or a deferred error
     PLAN_COMPOUNDS = 4,   // some operands are compounds
     PLAN_SERVES = 8,      // the expression has a plan (stepCount > 0)
+    PLAN_RAN = 0x80,      // with the flags of a plan that serves: what a successful run answers
 };
 
 // Where an operand of a decoded step comes from: the result of an earlier
@@ -338,7 +339,7 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     static_assert(PLAN_CELLS * CELL_BYTES < 256);
     plan->endOffset = (uint8_t)(d.at * CELL_BYTES);
     const int end = codeAt(&d, d.at);
-    plan->flags = (uint8_t)(PLAN_SERVES | (d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
+    plan->flags = (uint8_t)(PLAN_SERVES | PLAN_RAN | (d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
                             (compounds ? PLAN_COMPOUNDS : 0) |
                             (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR ? PLAN_ENDS_CLAUSE : 0));
     plan->powers = 0;
@@ -573,7 +574,6 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return true;
 }
 
-constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run answers
 
 // A plan of several steps found for its expression, with the flags and room
 // the caller needs, run: PLAN_RAN with the plan's flags, or 0.
@@ -639,7 +639,6 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
 // evaluation areas set up when no evaluation has run yet.
 [[gnu::noinline]] int runNewPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
     IntegerPlan *plan = planFor(ctx, first);
-    required |= PLAN_SERVES;
     if (!plan || (plan->flags & required) != required) return 0;
     // The evaluator would stop with error 39 when its operator stack is full.
     if (!ctx->r.operatorStackTop)
@@ -672,9 +671,10 @@ inline bool mayHavePlan(const uint8_t *first) {
 }
 
 // The plan of the expression at first, run, when its flags include all of
-// `required`: PLAN_RAN with the plan's flags, or 0 when the plan does not
-// serve. An entry holds only expressions that passed mayHavePlan, so that
-// test is made only when the expression's entry holds another.
+// `required` (PLAN_SERVES among them): PLAN_RAN with the plan's flags, or 0
+// when the plan does not serve. An entry holds only expressions that passed
+// mayHavePlan, so that test is made only when the expression's entry holds
+// another.
 //
 // The commonest case is taken here without a call (a plan of one step on a
 // variable and a literal or two variables whose values remember their
@@ -685,8 +685,11 @@ int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value,
     if (!table) [[unlikely]]
         return mayHavePlan(first) ? runNewPlan(ctx, first, value, required) : 0;
     IntegerPlan *plan = &table->entries[planIndex(ctx, first)];
+    // Kept in a register: the compiler would otherwise make it again from
+    // the index at each use.
+    __asm__("" : "+r"(plan));
     if (plan->first != first) return mayHavePlan(first) ? runNewPlan(ctx, first, value, required) : 0;
-    if ((plan->flags & (required | PLAN_SERVES)) != (required | PLAN_SERVES)) return 0;
+    if ((plan->flags & required) != required) return 0;
     // The evaluator's operator stack has room (before the first evaluation
     // its top and limit are both null, and the full way sets them).
     if ((uintptr_t)ctx->r.operatorStackTop + plan->deepestSlot * sizeof(int32_t) >=
@@ -723,14 +726,14 @@ int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value,
     }
     *value = r;
     ctx->r.currentCell = first + plan->endOffset;
-    return PLAN_RAN | plan->flags;
+    return plan->flags;
 }
 
 }  // namespace
 
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
     if (tracingIntermediates(ctx)) return false;
-    const int ran = runIntegerPlan(ctx, ctx->r.currentCell, value, 0);
+    const int ran = runIntegerPlan(ctx, ctx->r.currentCell, value, PLAN_SERVES);
     *comparison = (ran & PLAN_COMPARISON) != 0;
     return ran != 0;
 }
@@ -738,7 +741,7 @@ bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *compariso
 bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
     return !tracingIntermediates(ctx) &&
            runIntegerPlan(ctx, ctx->r.currentCell, value,
-                          (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+                          (uint8_t)(PLAN_SERVES | PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
 }
 
 void releaseIntegerPlans(InvocationContext *ctx) {
