@@ -631,10 +631,18 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
     return evaluateOperators(ctx, argumentList);
 }
 
-// The evaluation by the operator and operand stacks, from the first term
-// on: the fence is at `fence`, and value is the first term.
-[[gnu::always_inline]] static inline StringRef operatorLoop(InvocationContext *ctx, bool argumentList, int32_t *fence,
-                                                            StringRef value) {
+// The evaluation by the operator and operand stacks; with a fence given,
+// from the state of the loop after a term (value) on: the fence at `fence`,
+// the operators and operands before the term on the stacks.
+static StringRef evaluateOperatorsFrom(InvocationContext *ctx, bool argumentList, int32_t *fence, StringRef value) {
+    if (!fence) {
+        ensureAreas(ctx);
+        fence = ctx->r.operatorStackTop;
+        if (fence >= (int32_t *)ctx->r.operatorStackLimit) raiseError(ctx, 39);
+        *fence = TK_FENCE;
+        ctx->r.operatorStackTop = fence + 1;
+        value = nextTerm(ctx);
+    }
     int code = cellCodeAt(ctx->r.currentCell);
     while (isBinaryOperator(code)) {
         if (!value.start) raiseError(ctx, 35);
@@ -670,17 +678,8 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
     return withText(ctx, value);
 }
 
-static StringRef evaluateOperators(InvocationContext *ctx, bool argumentList) {
-    ensureAreas(ctx);
-    int32_t *fence = ctx->r.operatorStackTop;
-    if (fence >= (int32_t *)ctx->r.operatorStackLimit) raiseError(ctx, 39);
-    *fence = TK_FENCE;
-    ctx->r.operatorStackTop = fence + 1;
-    return operatorLoop(ctx, argumentList, fence, nextTerm(ctx));
-}
-
-[[gnu::noinline]] static StringRef continueOperators(InvocationContext *ctx, int32_t *fence, StringRef value) {
-    return operatorLoop(ctx, false, fence, value);
+static inline StringRef evaluateOperators(InvocationContext *ctx, bool argumentList) {
+    return evaluateOperatorsFrom(ctx, argumentList, nullptr, noValue);
 }
 
 // integerValue with its commonest case inline: a value whose block
@@ -698,11 +697,12 @@ static StringRef evaluateOperators(InvocationContext *ctx, bool argumentList) {
 
 // An expression that ends a clause and starts with a call of a function by
 // its symbol (cell first), while intermediates are not traced: the steps of
-// the operator loop for "call op term" taken in order without its general
-// tests, with the first call's value on the operand stack during the rest as
-// there. Anything else (another operator after the term, tracing switched on
-// by a call, no value) goes on in the loop from the same state. (No integer
-// plan starts with a call, so none is looked for.)
+// the operator loop for a call alone or "call op term" taken in order
+// without its general tests, with the first call's value on the operand
+// stack during the rest as there. Anything else (another operator after the
+// term, tracing switched on by a call, no value) goes on in the loop from
+// the same state. (No integer plan starts with a call, so none is looked
+// for.)
 [[gnu::noinline]] static StringRef callOperation(InvocationContext *ctx, const uint8_t *first) {
     ensureAreas(ctx);
     int32_t *fence = ctx->r.operatorStackTop;
@@ -714,8 +714,13 @@ static StringRef evaluateOperators(InvocationContext *ctx, bool argumentList) {
     StringRef value = functionCallTerm(ctx, first, TK_CALL_SYMBOL);
     const uint8_t *opCell = ctx->r.currentCell;
     const int op = cellCodeAt(opCell);
-    const int32_t aop = op < 256 ? arithmeticCodes.op[op] : 0;
-    if (!aop || tracingIntermediates(ctx)) return continueOperators(ctx, fence, value);
+    if (!isBinaryOperator(op) || tracingIntermediates(ctx)) {
+        // The call alone is the value (the loop would only check the end).
+        if (isBinaryOperator(op) || op == TK_COMMA || op == TK_NOT)
+            return evaluateOperatorsFrom(ctx, false, fence, value);
+        ctx->r.operatorStackTop = fence;
+        return value;
+    }
     setRef(ctx->r.operandStackTop++, value);
     fence[1] = op;
     ctx->r.operatorStackTop = fence + 2;
@@ -723,7 +728,10 @@ static StringRef evaluateOperators(InvocationContext *ctx, bool argumentList) {
     const StringRef right = nextTerm(ctx);
     const int code = cellCodeAt(ctx->r.currentCell);
     if (!right.start || isBinaryOperator(code) || code == TK_COMMA || code == TK_NOT || tracingIntermediates(ctx))
-        return continueOperators(ctx, fence, right);
+        return evaluateOperatorsFrom(ctx, false, fence, right);
+    // An operation other than arithmetic: the loop's end.
+    const int32_t aop = arithmeticCodes.op[op];
+    if (!aop) return evaluateOperatorsFrom(ctx, false, fence, right);
     const StringRef left = *--ctx->r.operandStackTop;
     ctx->r.operatorStackTop = fence + 1;
     // applyOperator's integer path, the result made as the loop makes it.

@@ -626,13 +626,28 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return true;
 }
 
+// A plan of one step run in full: its operands as the arithmetic takes
+// them (a value that does not remember its integer from its text), every
+// check made.
+[[gnu::noinline]] int runOneStepFully(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
+                                      int64_t *value) {
+    const int16_t level = (int16_t)ctx->r.procedureLevel;
+    const PlanLimits &limits = currentLimits(ctx, ctx->p.integerPlans);
+    int64_t a = plan->literal, b = a;
+    if ((plan->leftEntry && !variableInteger(plan->leftEntry, level, &a)) ||
+        (plan->rightEntry && !variableInteger(plan->rightEntry, level, &b)) ||
+        !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
+        return 0;
+    ctx->r.currentCell = first + plan->endOffset;
+    return plan->flags;
+}
+
 // A plan of one step whose bounds were set at other settings (or never),
-// run: the bounds set for these settings, and the run left to the way of a
-// plan of several steps, which decides exactly.
+// run: the bounds set for these settings, and the run made in full.
 [[gnu::noinline]] int runOneStepAnew(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
                                      int64_t *value) {
     setOneStepBounds(ctx, plan);
-    return runPlanStepsFully(ctx, plan, first, value);
+    return runOneStepFully(ctx, plan, first, value);
 }
 
 // runIntegerPlan in full: the plan made when there is none yet, the
@@ -644,8 +659,9 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     if (!ctx->r.operatorStackTop)
         setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
     if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return 0;
-    if (plan->oneStepKind && plan->oneStepSettings != settingsKey(ctx)) setOneStepBounds(ctx, plan);
-    return runPlanStepsFully(ctx, plan, first, value);
+    if (!plan->oneStepKind) return runPlanStepsFully(ctx, plan, first, value);
+    if (plan->oneStepSettings != settingsKey(ctx)) setOneStepBounds(ctx, plan);
+    return runOneStepFully(ctx, plan, first, value);
 }
 
 // The expression at first may have a plan: a simple variable or number
@@ -703,7 +719,7 @@ int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value,
     int64_t a = plan->literal, b = a, r;
     if ((left && (!recordedInteger(left, level, &a) || !within(a, bound))) ||
         (right && (!recordedInteger(right, level, &b) || !within(b, bound)))) [[unlikely]]
-        return runPlanStepsFully(ctx, plan, first, value);
+        return runOneStepFully(ctx, plan, first, value);
     const uint8_t kind = plan->oneStepKind;
     if (kind == STEP_COMPARE) {
         r = (plan->oneStepOperation >> ((a > b) - (a < b) + 1)) & 1;
@@ -711,18 +727,18 @@ int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value,
         if (kind == STEP_ADD) r = a + b;
         else if (kind == STEP_SUBTRACT) r = a - b;
         else if (__builtin_mul_overflow(a, b, &r)) [[unlikely]]
-            return runPlanStepsFully(ctx, plan, first, value);
+            return runOneStepFully(ctx, plan, first, value);
         if (!within(r, plan->resultBound)) [[unlikely]]
-            return runPlanStepsFully(ctx, plan, first, value);
+            return runOneStepFully(ctx, plan, first, value);
     } else {
         // A quotient is no longer than the dividend and a remainder no longer
         // than the divisor, so both are within the result bound.
         if (b == 0) [[unlikely]]
-            return runPlanStepsFully(ctx, plan, first, value);
+            return runOneStepFully(ctx, plan, first, value);
         int64_t rem;
         divideWhole(a, b, &r, &rem);
         if (kind == STEP_REMAINDER) r = rem;
-        else if (kind == STEP_DIVIDE && rem != 0) return runPlanStepsFully(ctx, plan, first, value);
+        else if (kind == STEP_DIVIDE && rem != 0) return runOneStepFully(ctx, plan, first, value);
     }
     *value = r;
     ctx->r.currentCell = first + plan->endOffset;
