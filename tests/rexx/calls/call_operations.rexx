@@ -7,7 +7,7 @@ cases = 'f(5)+f(3); f(5)-f(7); f(6)*f(7); f(7)/f(2); f(7)%f(2); f(7)//f(2); f(2)
   ';f(999999999)*f(999999999); f(-999999999)-f(1); f(99999999999)+f(1); f(1.5)+f(1); f(" 5 ")+f(1); f(1e3)+f(1)',
   ';f(5)+1; f(5)-n; f(5)+f(2)*f(3); f(5)*f(2)+1; f(5)||f(2); f(5) f(2); f(5)=f(5); f(5)>f(3); f(5); f(-5)-f(-5)',
   ';f(123456789012345678)+f(1); f(999)+f(1); f(5)//f(0); f("x")+f(1); f(5)+none();none()+f(1); f(5)+; f(5)+f(1)\',
-  ';f(5)+f(1),2; f(500)+f(499); f(500)+f(500); f(0.5)*f(2); f(5)-f(5)+f(0)'
+  ';f(5)+f(1),2; f(500)+f(499); f(500)+f(500); f(0.5)*f(2); f(5)-f(5)+f(0); f(5),2; f(5)\; f(5)<f(6)'
 n = 4
 do d = 1 to 3
   numeric digits word(9 3 20, d)
@@ -19,6 +19,10 @@ do d = 1 to 3
   end
 end
 numeric digits 9
+
+/* Many evaluations in one routine leave the evaluator's stacks as they were. */
+do 3000; x = f(1); y = f(2) + f(3); z = f(4) < f(5); end
+failed = failed + expect('repeated', x y z, '1 5 1')
 
 /* The first call's value stays as it was while the second call changes
    the variable it came from (the second call would grow it in place). */
