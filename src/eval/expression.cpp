@@ -682,17 +682,12 @@ static inline StringRef evaluateOperators(InvocationContext *ctx, bool argumentL
     return evaluateOperatorsFrom(ctx, argumentList, nullptr, noValue);
 }
 
-// integerValue with its commonest case inline: a value whose block
-// remembers its integer.
-[[gnu::always_inline]] static inline bool recordedOperand(StringRef v, int32_t maxDigits, int64_t *out) {
+// A value whose block remembers it as a whole number of at most maxDigits
+// digits (integerValue's commonest case).
+[[gnu::always_inline]] static inline bool recordedWithin(StringRef v, int32_t maxDigits) {
     const StringBlock *b = v.block;
-    if (v.start && b->numberState == NUMBER_INTEGER && v.start == b->dataStart &&
-        b->numberLength == (uint32_t)(b->dataEnd - v.start)) {
-        if (b->numberCount > maxDigits) return false;
-        *out = b->numberMantissa;
-        return true;
-    }
-    return integerValue(v, maxDigits, out);
+    return v.start && b->numberState == NUMBER_INTEGER && v.start == b->dataStart &&
+           b->numberLength == (uint32_t)(b->dataEnd - v.start) && b->numberCount <= maxDigits;
 }
 
 // An expression that ends a clause and starts with a call of a function by
@@ -736,16 +731,34 @@ static inline StringRef evaluateOperators(InvocationContext *ctx, bool argumentL
     ctx->r.operatorStackTop = fence + 1;
     // applyOperator's integer path, the result made as the loop makes it.
     const int32_t digits = ctx->r.numericDigits, fast = digits < 18 ? digits : 18;
+    // (Values whose address is taken only on the way through memory, so that
+    // the others stay in registers.)
     int64_t a, b, r;
     StringRef result;
-    bool integer = recordedOperand(left, fast, &a) && recordedOperand(right, fast, &b);
+    bool integer = true;
+    if (recordedWithin(left, fast) && recordedWithin(right, fast)) {
+        a = left.block->numberMantissa;
+        b = right.block->numberMantissa;
+    } else {
+        int64_t x, y;
+        integer = integerValue(left, fast, &x) && integerValue(right, fast, &y);
+        a = x;
+        b = y;
+    }
     if (integer) {
         // Sums, differences and products of operands of at most 18 digits
         // here, as integerOperation makes them; other operations there.
-        if (aop == ARITH_ADD) integer = fitsDigits(ctx, r = a + b);
-        else if (aop == ARITH_SUBTRACT) integer = fitsDigits(ctx, r = a - b);
-        else if (aop == ARITH_MULTIPLY) integer = !__builtin_mul_overflow(a, b, &r) && fitsDigits(ctx, r);
-        else integer = integerOperation(ctx, aop, a, b, &r);
+        if (aop == ARITH_ADD) {
+            integer = fitsDigits(ctx, r = a + b);
+        } else if (aop == ARITH_SUBTRACT) {
+            integer = fitsDigits(ctx, r = a - b);
+        } else if (aop == ARITH_MULTIPLY) {
+            integer = !__builtin_mul_overflow(a, b, &r) && fitsDigits(ctx, r);
+        } else {
+            int64_t q;
+            integer = integerOperation(ctx, aop, a, b, &q);
+            r = q;
+        }
     }
     if (integer) {
         if (r < ((int64_t)1 << 61) && r > -((int64_t)1 << 61)) {
