@@ -339,7 +339,8 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     static_assert(PLAN_CELLS * CELL_BYTES < 256);
     plan->endOffset = (uint8_t)(d.at * CELL_BYTES);
     const int end = codeAt(&d, d.at);
-    plan->flags = (uint8_t)(PLAN_SERVES | PLAN_RAN | (d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
+    plan->flags = (uint8_t)(PLAN_SERVES | PLAN_RAN |
+                            (d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
                             (compounds ? PLAN_COMPOUNDS : 0) |
                             (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR ? PLAN_ENDS_CLAUSE : 0));
     plan->powers = 0;
