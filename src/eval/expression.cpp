@@ -631,14 +631,18 @@ StringRef evaluateExpression(InvocationContext *ctx, bool argumentList) {
     return evaluateOperators(ctx, argumentList);
 }
 
-// The evaluation by the operator and operand stacks.
-static StringRef evaluateOperators(InvocationContext *ctx, bool argumentList) {
-    ensureAreas(ctx);
-    int32_t *fence = ctx->r.operatorStackTop;
-    if (fence >= (int32_t *)ctx->r.operatorStackLimit) raiseError(ctx, 39);
-    *fence = TK_FENCE;
-    ctx->r.operatorStackTop = fence + 1;
-    StringRef value = nextTerm(ctx);
+// The evaluation by the operator and operand stacks; with a fence given,
+// from the state of the loop after a term (value) on: the fence at `fence`,
+// the operators and operands before the term on the stacks.
+static StringRef evaluateOperatorsFrom(InvocationContext *ctx, bool argumentList, int32_t *fence, StringRef value) {
+    if (!fence) {
+        ensureAreas(ctx);
+        fence = ctx->r.operatorStackTop;
+        if (fence >= (int32_t *)ctx->r.operatorStackLimit) raiseError(ctx, 39);
+        *fence = TK_FENCE;
+        ctx->r.operatorStackTop = fence + 1;
+        value = nextTerm(ctx);
+    }
     int code = cellCodeAt(ctx->r.currentCell);
     while (isBinaryOperator(code)) {
         if (!value.start) raiseError(ctx, 35);
@@ -672,6 +676,106 @@ static StringRef evaluateOperators(InvocationContext *ctx, bool argumentList) {
     ctx->r.operatorStackTop = fence;
     if (!value.start) return emptyString;
     return withText(ctx, value);
+}
+
+static inline StringRef evaluateOperators(InvocationContext *ctx, bool argumentList) {
+    return evaluateOperatorsFrom(ctx, argumentList, nullptr, noValue);
+}
+
+// A value whose block remembers it as a whole number of at most maxDigits
+// digits (integerValue's commonest case).
+[[gnu::always_inline]] static inline bool recordedWithin(StringRef v, int32_t maxDigits) {
+    const StringBlock *b = v.block;
+    return v.start && b->numberState == NUMBER_INTEGER && v.start == b->dataStart &&
+           b->numberLength == (uint32_t)(b->dataEnd - v.start) && b->numberCount <= maxDigits;
+}
+
+// An expression that ends a clause and starts with a call of a function by
+// its symbol (cell first), while intermediates are not traced: the steps of
+// the operator loop for a call alone or "call op term" taken in order
+// without its general tests, with the first call's value on the operand
+// stack during the rest as there. Anything else (another operator after the
+// term, tracing switched on by a call, no value) goes on in the loop from
+// the same state. (No integer plan starts with a call, so none is looked
+// for.)
+[[gnu::noinline]] static StringRef callOperation(InvocationContext *ctx, const uint8_t *first) {
+    ensureAreas(ctx);
+    int32_t *fence = ctx->r.operatorStackTop;
+    // Without room for the fence and one operator the loop reports error 39
+    // where it runs out.
+    if (fence + 1 >= (int32_t *)ctx->r.operatorStackLimit) return evaluateOperators(ctx, false);
+    *fence = TK_FENCE;
+    ctx->r.operatorStackTop = fence + 1;
+    StringRef value = functionCallTerm(ctx, first, TK_CALL_SYMBOL);
+    const uint8_t *opCell = ctx->r.currentCell;
+    const int op = cellCodeAt(opCell);
+    if (!isBinaryOperator(op) || tracingIntermediates(ctx)) {
+        // The call alone is the value (the loop would only check the end).
+        if (isBinaryOperator(op) || op == TK_COMMA || op == TK_NOT)
+            return evaluateOperatorsFrom(ctx, false, fence, value);
+        ctx->r.operatorStackTop = fence;
+        return value;
+    }
+    setRef(ctx->r.operandStackTop++, value);
+    fence[1] = op;
+    ctx->r.operatorStackTop = fence + 2;
+    ctx->r.currentCell = opCell + CELL_BYTES;
+    const StringRef right = nextTerm(ctx);
+    const int code = cellCodeAt(ctx->r.currentCell);
+    if (!right.start || isBinaryOperator(code) || code == TK_COMMA || code == TK_NOT || tracingIntermediates(ctx))
+        return evaluateOperatorsFrom(ctx, false, fence, right);
+    // An operation other than arithmetic: the loop's end.
+    const int32_t aop = arithmeticCodes.op[op];
+    if (!aop) return evaluateOperatorsFrom(ctx, false, fence, right);
+    const StringRef left = *--ctx->r.operandStackTop;
+    ctx->r.operatorStackTop = fence + 1;
+    // applyOperator's integer path, the result made as the loop makes it.
+    const int32_t digits = ctx->r.numericDigits, fast = digits < 18 ? digits : 18;
+    // (Values whose address is taken only on the way through memory, so that
+    // the others stay in registers.)
+    int64_t a, b, r;
+    StringRef result;
+    bool integer = true;
+    if (recordedWithin(left, fast) && recordedWithin(right, fast)) {
+        a = left.block->numberMantissa;
+        b = right.block->numberMantissa;
+    } else {
+        int64_t x, y;
+        integer = integerValue(left, fast, &x) && integerValue(right, fast, &y);
+        a = x;
+        b = y;
+    }
+    if (integer) {
+        // Sums, differences and products of operands of at most 18 digits
+        // here, as integerOperation makes them; other operations there.
+        if (aop == ARITH_ADD) {
+            integer = fitsDigits(ctx, r = a + b);
+        } else if (aop == ARITH_SUBTRACT) {
+            integer = fitsDigits(ctx, r = a - b);
+        } else if (aop == ARITH_MULTIPLY) {
+            integer = !__builtin_mul_overflow(a, b, &r) && fitsDigits(ctx, r);
+        } else {
+            int64_t q;
+            integer = integerOperation(ctx, aop, a, b, &q);
+            r = q;
+        }
+    }
+    if (integer) {
+        if (r < ((int64_t)1 << 61) && r > -((int64_t)1 << 61)) {
+            releaseTemp(ctx, left);
+            releaseTemp(ctx, right);
+            result = integerText(ctx, r);
+        } else {
+            result = integerResult(ctx, r);
+            releaseTemp(ctx, left);
+            releaseTemp(ctx, right);
+        }
+    } else {
+        result = generalOperator(ctx, op, left, right);
+    }
+    ctx->r.operatorStackTop = fence;
+    if (!result.start) return emptyString;
+    return result;
 }
 
 // Whether the expression from cell to the end of the clause is a run of
@@ -862,7 +966,9 @@ static inline StringRef plainTermValue(InvocationContext *ctx, const uint8_t *ce
 
 StringRef evaluateClauseExpression(InvocationContext *ctx) {
     StringRef v = noValue;
-    {
+    if (cellCodeAt(ctx->r.currentCell) == TK_CALL_SYMBOL && !tracingIntermediates(ctx)) {
+        v = callOperation(ctx, ctx->r.currentCell);
+    } else {
         // One simple variable with a value here or one literal, alone.
         const uint8_t *first = ctx->r.currentCell;
         const int code = cellCodeAt(first);

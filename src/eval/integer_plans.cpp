@@ -35,6 +35,7 @@ enum : uint8_t {
     PLAN_ENDS_CLAUSE = 2, // the cell after it is not ")", "," or a deferred error
     PLAN_COMPOUNDS = 4,   // some operands are compounds
     PLAN_SERVES = 8,      // the expression has a plan (stepCount > 0)
+    PLAN_RAN = 0x80,      // with the flags of a plan that serves: what a successful run answers
 };
 
 // Where an operand of a decoded step comes from: the result of an earlier
@@ -71,16 +72,27 @@ struct PlanStep {
 };
 
 struct IntegerPlan {
+    // The fields a run of a one-step plan reads, in the first 64 bytes.
     const uint8_t *first;   // the expression's first cell; null: an empty entry
-    uint8_t stepCount;      // 0: the expression has no plan
-    uint8_t deepestSlot;    // highest operator-stack entry the evaluator writes, from its top
+    // DIGITS and FUZZ (as settingsKey gives them) at which the one-step
+    // fields below hold; 0: never (a plan of several steps, a compound or
+    // a power, or a literal beyond the bound at these settings).
+    int64_t oneStepSettings;
+    const VariableEntry *leftEntry, *rightEntry;  // null: the literal
+    int64_t literal;
+    int64_t operandBound;   // of a variable operand (the compared bound of a comparison)
+    int64_t resultBound;    // of a sum, difference or product
     uint8_t flags;          // PLAN_*
+    uint8_t deepestSlot;    // highest operator-stack entry the evaluator writes, from its top
     uint8_t endOffset;      // bytes from the first cell to the one after the expression
+    uint8_t oneStepKind;    // STEP_* of a one-step plan the one-step fields may serve, else 0
+    uint8_t oneStepOperation;
+    uint8_t stepCount;      // 0: the expression has no plan
     uint8_t literalCount;
     uint8_t variableCount;  // distinct variables
-    uint8_t oneStep;        // one step on variables and literals only
     uint8_t powers;         // some step is a power
-    PlanOperand left, right; // a plan of one step: its operands, as decoded
+    uint8_t literalDigits;  // digits of the longest literal (0: none)
+    uint16_t compoundLeaves;
     PlanStep steps[PLAN_STEPS];
     // Variables, and compounds as the address of their first cell (the bits
     // of compoundLeaves tell which).
@@ -88,9 +100,7 @@ struct IntegerPlan {
     // The values of a run (nothing a run calls runs a plan): the literals,
     // set when the plan is made, then the variables' values and the results.
     int64_t slots[PLAN_SLOTS];
-    uint16_t compoundLeaves;
-    uint8_t literalDigits;  // digits of the longest literal (0: none)
-    uint8_t unused[5];
+    uint8_t unused[8];
 };
 static_assert(sizeof(IntegerPlan) == 512);
 
@@ -295,7 +305,8 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     plan->first = first;
     plan->stepCount = 0;
     plan->flags = 0;
-    plan->oneStep = 0;
+    plan->oneStepSettings = 0;
+    plan->oneStepKind = 0;
     Decoder d{ctx, first, 0, {}, 0, 0, {}, 0, {}, 0};
     if (!decodeExpression(&d) || d.stepCount < 1) return;
     // Operands to slots: literals and variables once each (variables packed
@@ -323,21 +334,31 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
             else if (*o >= PLAN_LEAVES) *o = (uint8_t)(*o - PLAN_LEAVES + variablesAt);
         }
     }
-    plan->left = d.steps[0].left;
-    plan->right = d.steps[0].right;
     const bool compounds = plan->compoundLeaves != 0;
     plan->deepestSlot = (uint8_t)d.deepest;
     static_assert(PLAN_CELLS * CELL_BYTES < 256);
     plan->endOffset = (uint8_t)(d.at * CELL_BYTES);
     const int end = codeAt(&d, d.at);
-    plan->flags = (uint8_t)(PLAN_SERVES | (d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
+    plan->flags = (uint8_t)(PLAN_SERVES | PLAN_RAN |
+                            (d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
                             (compounds ? PLAN_COMPOUNDS : 0) |
                             (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR ? PLAN_ENDS_CLAUSE : 0));
     plan->powers = 0;
     for (int i = 0; i < d.stepCount; i++)
         if (d.steps[i].kind == STEP_POWER) plan->powers = 1;
     plan->stepCount = (uint8_t)d.stepCount;
-    plan->oneStep = d.stepCount == 1 && !compounds;
+    // One operation on a variable and a literal or on two variables: the
+    // one-step fields (the bounds are set at the first run, and again when
+    // DIGITS or FUZZ changed).
+    const DecodedStep &one = d.steps[0];
+    if (d.stepCount == 1 && !compounds && one.kind != STEP_POWER &&
+        (one.left.from == FROM_VARIABLE || one.right.from == FROM_VARIABLE)) {
+        plan->leftEntry = one.left.from == FROM_VARIABLE ? one.left.entry : nullptr;
+        plan->rightEntry = one.right.from == FROM_VARIABLE ? one.right.entry : nullptr;
+        plan->literal = one.left.from == FROM_LITERAL ? one.left.literal : one.right.literal;
+        plan->oneStepOperation = one.operation;
+        plan->oneStepKind = one.kind;
+    }
 }
 
 // The program's table, made on first use, for a cell of its own image (which
@@ -521,15 +542,6 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return true;
 }
 
-// A variable or literal operand of a plan of one step.
-[[gnu::always_inline]] inline bool leafOperand(const PlanOperand &o, int16_t level, int64_t *out) {
-    if (o.from == FROM_LITERAL) {
-        *out = o.literal;
-        return true;
-    }
-    return variableInteger(o.entry, level, out);
-}
-
 // A plan of several steps, run. Every operand of a step is a literal, a
 // variable or an earlier step's result: each is checked against the operand
 // bound once, where it is made (a literal of n digits is within it when n <=
@@ -563,7 +575,6 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return true;
 }
 
-constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run answers
 
 // A plan of several steps found for its expression, with the flags and room
 // the caller needs, run: PLAN_RAN with the plan's flags, or 0.
@@ -602,36 +613,56 @@ constexpr int PLAN_RAN = 0x80;  // with the plan's flags: what a successful run 
     return PLAN_RAN | plan->flags;
 }
 
-// A plan found for its expression, with the flags and room the caller
-// needs, run: PLAN_RAN with the plan's flags, or 0 when it does not serve.
-[[gnu::noinline]] int runFoundPlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
-                                   int64_t *value) {
-    if (plan->oneStep) {
-        // One operation on two variables or literals (the commonest plan).
-        const int16_t level = (int16_t)ctx->r.procedureLevel;
-        const PlanLimits &limits = currentLimits(ctx, ctx->p.integerPlans);
-        int64_t a, b;
-        if (!leafOperand(plan->right, level, &b) || !leafOperand(plan->left, level, &a) ||
-            !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
-            return 0;
-    } else {
-        return runPlanStepsFully(ctx, plan, first, value);
-    }
+// The one-step fields' bounds at the current settings; false (the fields
+// stay unused) when the literal is beyond them, which leaves every run of
+// the plan at these settings to the full run.
+[[gnu::noinline]] bool setOneStepBounds(InvocationContext *ctx, IntegerPlan *plan) {
+    const int32_t digits = ctx->r.numericDigits, precision = digits - ctx->r.numericFuzz;
+    const int64_t operand = digitLimit(digits < 18 ? digits : 18);
+    plan->operandBound = plan->oneStepKind == STEP_COMPARE ? digitLimit(precision < 18 ? precision : 18) : operand;
+    plan->resultBound = digitLimit(digits);
+    plan->oneStepSettings = 0;
+    if ((!plan->leftEntry || !plan->rightEntry) && !within(plan->literal, plan->operandBound)) return false;
+    plan->oneStepSettings = settingsKey(ctx);
+    return true;
+}
+
+// A plan of one step run in full: its operands as the arithmetic takes
+// them (a value that does not remember its integer from its text), every
+// check made.
+[[gnu::noinline]] int runOneStepFully(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
+                                      int64_t *value) {
+    const int16_t level = (int16_t)ctx->r.procedureLevel;
+    const PlanLimits &limits = currentLimits(ctx, ctx->p.integerPlans);
+    int64_t a = plan->literal, b = a;
+    if ((plan->leftEntry && !variableInteger(plan->leftEntry, level, &a)) ||
+        (plan->rightEntry && !variableInteger(plan->rightEntry, level, &b)) ||
+        !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
+        return 0;
     ctx->r.currentCell = first + plan->endOffset;
-    return PLAN_RAN | plan->flags;
+    return plan->flags;
+}
+
+// A plan of one step whose bounds were set at other settings (or never),
+// run: the bounds set for these settings, and the run made in full.
+[[gnu::noinline]] int runOneStepAnew(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
+                                     int64_t *value) {
+    setOneStepBounds(ctx, plan);
+    return runOneStepFully(ctx, plan, first, value);
 }
 
 // runIntegerPlan in full: the plan made when there is none yet, the
 // evaluation areas set up when no evaluation has run yet.
 [[gnu::noinline]] int runNewPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
     IntegerPlan *plan = planFor(ctx, first);
-    required |= PLAN_SERVES;
     if (!plan || (plan->flags & required) != required) return 0;
     // The evaluator would stop with error 39 when its operator stack is full.
     if (!ctx->r.operatorStackTop)
         setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
     if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return 0;
-    return runFoundPlan(ctx, plan, first, value);
+    if (!plan->oneStepKind) return runPlanStepsFully(ctx, plan, first, value);
+    if (plan->oneStepSettings != settingsKey(ctx)) setOneStepBounds(ctx, plan);
+    return runOneStepFully(ctx, plan, first, value);
 }
 
 // The expression at first may have a plan: a simple variable or number
@@ -644,42 +675,75 @@ inline bool mayHavePlan(const uint8_t *first) {
     return code == TK_LPAREN;
 }
 
+// An operand of a one-step plan: the variable's value from its block's
+// integer record, within the plan's operand bound, or the literal (within
+// it at these settings).
+[[gnu::always_inline]] inline bool oneStepOperand(const VariableEntry *e, const IntegerPlan *plan, int16_t level,
+                                                  int64_t *out) {
+    if (!e) {
+        *out = plan->literal;
+        return true;
+    }
+    return recordedInteger(e, level, out) && within(*out, plan->operandBound);
+}
+
 // The plan of the expression at first, run, when its flags include all of
-// `required`: PLAN_RAN with the plan's flags, or 0 when the plan does not
-// serve. An entry holds only expressions that passed mayHavePlan, so that
-// test is made only when the expression's entry holds another.
+// `required` (PLAN_SERVES among them): PLAN_RAN with the plan's flags, or 0
+// when the plan does not serve. An entry holds only expressions that passed
+// mayHavePlan, so that test is made only when the expression's entry holds
+// another.
 //
-// The commonest case is taken here without a call (a plan of one step made
-// before, operands that are literals or variables whose values remember
-// their integer, limits as at the last run, no power); anything else, and
-// any check that fails, is left to the full path, which decides exactly.
+// The commonest case is taken here without a call (a plan of one step on a
+// variable and a literal or two variables whose values remember their
+// integer, with its bounds set at these settings); anything else, and any
+// check that fails, is left to the full run, which decides exactly.
 int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
     IntegerPlanTable *table = ctx->p.integerPlans;
     if (!table) [[unlikely]]
         return mayHavePlan(first) ? runNewPlan(ctx, first, value, required) : 0;
     IntegerPlan *plan = &table->entries[planIndex(ctx, first)];
+    // Kept in a register: the compiler would otherwise make it again from
+    // the index at each use.
+    __asm__("" : "+r"(plan));
     if (plan->first != first) return mayHavePlan(first) ? runNewPlan(ctx, first, value, required) : 0;
-    if ((plan->flags & (required | PLAN_SERVES)) != (required | PLAN_SERVES)) return 0;
+    if ((plan->flags & required) != required) return 0;
     // The evaluator's operator stack has room (before the first evaluation
     // its top and limit are both null, and the full way sets them).
     if ((uintptr_t)ctx->r.operatorStackTop + plan->deepestSlot * sizeof(int32_t) >=
         (uintptr_t)ctx->r.operatorStackLimit) [[unlikely]]
         return runNewPlan(ctx, first, value, required);
-    if (!plan->oneStep) return runPlanSteps(ctx, plan, first, value);
-    if (table->limits.settings != settingsKey(ctx)) [[unlikely]]
-        return runFoundPlan(ctx, plan, first, value);
+    if (plan->oneStepSettings != settingsKey(ctx)) [[unlikely]]
+        return plan->oneStepKind ? runOneStepAnew(ctx, plan, first, value) : runPlanSteps(ctx, plan, first, value);
     const int16_t level = (int16_t)ctx->r.procedureLevel;
-    int64_t a, b;
-    if (plan->left.from == FROM_LITERAL) a = plan->left.literal;
-    else if (!recordedInteger(plan->left.entry, level, &a)) return runFoundPlan(ctx, plan, first, value);
-    if (plan->right.from == FROM_LITERAL) b = plan->right.literal;
-    else if (!recordedInteger(plan->right.entry, level, &b)) return runFoundPlan(ctx, plan, first, value);
-    const PlanLimits &limits = table->limits;
-    if (plan->steps[0].kind == STEP_POWER ||
-        !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
-        return runFoundPlan(ctx, plan, first, value);
+    const VariableEntry *const left = plan->leftEntry, *const right = plan->rightEntry;
+    const int64_t bound = plan->operandBound;
+    int64_t a = plan->literal, b = a, r;
+    if ((left && (!recordedInteger(left, level, &a) || !within(a, bound))) ||
+        (right && (!recordedInteger(right, level, &b) || !within(b, bound)))) [[unlikely]]
+        return runOneStepFully(ctx, plan, first, value);
+    const uint8_t kind = plan->oneStepKind;
+    if (kind == STEP_COMPARE) {
+        r = (plan->oneStepOperation >> ((a > b) - (a < b) + 1)) & 1;
+    } else if (kind <= STEP_MULTIPLY) {
+        if (kind == STEP_ADD) r = a + b;
+        else if (kind == STEP_SUBTRACT) r = a - b;
+        else if (__builtin_mul_overflow(a, b, &r)) [[unlikely]]
+            return runOneStepFully(ctx, plan, first, value);
+        if (!within(r, plan->resultBound)) [[unlikely]]
+            return runOneStepFully(ctx, plan, first, value);
+    } else {
+        // A quotient is no longer than the dividend and a remainder no longer
+        // than the divisor, so both are within the result bound.
+        if (b == 0) [[unlikely]]
+            return runOneStepFully(ctx, plan, first, value);
+        int64_t rem;
+        divideWhole(a, b, &r, &rem);
+        if (kind == STEP_REMAINDER) r = rem;
+        else if (kind == STEP_DIVIDE && rem != 0) return runOneStepFully(ctx, plan, first, value);
+    }
+    *value = r;
     ctx->r.currentCell = first + plan->endOffset;
-    return PLAN_RAN | plan->flags;
+    return plan->flags;
 }
 
 }  // namespace
@@ -693,7 +757,7 @@ bool evaluateCompoundClausePlan(InvocationContext *ctx, int64_t *value, bool com
 
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
     if (tracingIntermediates(ctx)) return false;
-    const int ran = runIntegerPlan(ctx, ctx->r.currentCell, value, 0);
+    const int ran = runIntegerPlan(ctx, ctx->r.currentCell, value, PLAN_SERVES);
     *comparison = (ran & PLAN_COMPARISON) != 0;
     return ran != 0;
 }
@@ -701,7 +765,7 @@ bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *compariso
 bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
     return !tracingIntermediates(ctx) &&
            runIntegerPlan(ctx, ctx->r.currentCell, value,
-                          (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+                          (uint8_t)(PLAN_SERVES | PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
 }
 
 void releaseIntegerPlans(InvocationContext *ctx) {

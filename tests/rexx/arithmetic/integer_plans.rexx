@@ -3,14 +3,17 @@
    at the 9-digit limits, other DIGITS, FUZZ, blanks, signs, leading zeros,
    decimals and operands longer than DIGITS. */
 failed = 0
-cases = 'a+b a-b a*b a/b a%b a//b a**b (a+b)*a a-(b-a) a*b+a//b a=b a<b a>=b a\=b a+b>a*b a<=b a>b a//b*2-a%b a*2-(b+2)*a 12345//a+b'
+cases = 'a+b a-b a*b a/b a%b a//b a**b (a+b)*a a-(b-a) a*b+a//b a=b a<b a>=b a\=b a+b>a*b a<=b a>b a//b*2-a%b a*2-(b+2)*a 12345//a+b',
+  'a-1 a+1 a<2 2>a 1001-a a*7 a//7 a%7 a/4 999999999-a a+12345 123456789012345678>a'
 values = '5 3|999999999 1|999999998 1|-999999999 -1|123456789 10|99999 99999|-7 2|7 -2|2 29|2 30',
-  '|10 4|10 0|  5 3|05 3|+5 3|1.0 3|1e3 1|12345678901 1|0 -0|x 1|999999999 999999999|12345 1001'
+  '|10 4|10 0|  5 3|05 3|+5 3|1.0 3|1e3 1|12345678901 1|0 -0|x 1|999999999 999999999|12345 1001',
+  '|123456789012345677 1|999 7|-123456789012345678 3|1000000000 1'
 call check 9, 0
 call check 3, 0
 call check 20, 0
 call check 18, 0
 call check 9, 2
+call check 20, 3
 numeric digits 9
 numeric fuzz 0
 
@@ -57,10 +60,19 @@ check: procedure expose cases values failed
   do while rest \= ''
     parse var rest pair '|' rest
     parse var pair a b
-    do k = 1 to words(cases)
-      e = word(cases, k)
-      failed = failed + expect(d f e '[' || a || ',' || b || ']', attempt(e, a, b), interpreted(e, a, b))
+    call checkPair
+    /* Again with values made by arithmetic, which remember their number. */
+    if datatype(a, 'N') & datatype(b, 'N') then do
+      a = a + 0; b = b - 0
+      call checkPair
     end
+  end
+  return
+
+checkPair:
+  do k = 1 to words(cases)
+    e = word(cases, k)
+    failed = failed + expect(d f e '[' || a || ',' || b || ']', attempt(e, a, b), interpreted(e, a, b))
   end
   return
 
@@ -97,6 +109,18 @@ attempt: procedure
     when e = 'a//b*2-a%b' then do; x = a//b*2-a%b; return x; end
     when e = 'a*2-(b+2)*a' then do; x = a*2-(b+2)*a; return x; end
     when e = '12345//a+b' then do; x = 12345//a+b; return x; end
+    when e = 'a-1' then return a-1
+    when e = 'a+1' then do; x = a+1; return x; end
+    when e = 'a<2' then do; if a<2 then return 1; return 0; end
+    when e = '2>a' then return 2>a
+    when e = '1001-a' then return 1001-a
+    when e = 'a*7' then return a*7
+    when e = 'a//7' then do; x = a//7; return x; end
+    when e = 'a%7' then return a%7
+    when e = 'a/4' then return a/4
+    when e = '999999999-a' then return 999999999-a
+    when e = 'a+12345' then return a+12345
+    when e = '123456789012345678>a' then do; if 123456789012345678>a then return 1; return 0; end
   end
 attemptFailed:
   return 'error' rc
