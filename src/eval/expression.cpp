@@ -15,6 +15,7 @@
 #include "errors/raise.h"
 #include "exec/routines.h"
 #include "host/system_functions.h"
+#include "storage/small_integers.h"
 #include "translate/image.h"
 
 static_assert(sizeof(ArgumentBlock) <= sizeof(((InvocationContext *)nullptr)->spareArgumentArea),
@@ -367,34 +368,11 @@ static inline bool operandInteger(StringRef v, int32_t maxDigits, int64_t *out) 
     return integerValue(v, maxDigits, out);
 }
 
-// The whole numbers 0 to 999 as shared constants that remember their value,
-// for integer arguments of calls and integer results of expressions: no block
-// to make and none to release.
-namespace {
-constexpr int SMALL_INTEGERS = 1000;
-struct SmallIntegerTexts {
-    char text[SMALL_INTEGERS * 3];
-    StringBlock blocks[SMALL_INTEGERS];
-    SmallIntegerTexts() : text(), blocks() {
-        for (int i = 0; i < SMALL_INTEGERS; i++) {
-            char *p = text + 3 * i;
-            const int n = i < 10 ? 1 : i < 100 ? 2 : 3;
-            for (int k = n - 1, v = i; k >= 0; k--, v /= 10) p[k] = (char)('0' + v % 10);
-            blocks[i] = StringBlock{p, p + n, SHARE_STATIC, (uint32_t)n, i, (uint32_t)n, 0, (uint8_t)n,
-                                    NUMBER_INTEGER, 0};
-        }
-    }
-};
-SmallIntegerTexts smallIntegers;
-
-inline StringRef integerText(InvocationContext *ctx, int64_t v) {
-    if ((uint64_t)v < (uint64_t)SMALL_INTEGERS) {
-        StringBlock *b = &smallIntegers.blocks[v];
-        return StringRef{b, b->dataStart};
-    }
-    return integerResult(ctx, v);
+// Integer arguments of calls and integer results of expressions from 0 to
+// 999 are the shared constants: no block to make and none to release.
+static inline StringRef integerText(InvocationContext *ctx, int64_t v) {
+    return isSmallInteger(v) ? smallIntegerText(v) : integerResult(ctx, v);
 }
-}  // namespace
 
 static inline StringRef withText(InvocationContext *ctx, StringRef v) {
     if (isPending(v)) return integerText(ctx, pendingValue(v));
