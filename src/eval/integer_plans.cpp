@@ -542,6 +542,24 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return true;
 }
 
+// The steps of a plan whose leaves are in their slots, each within the
+// operand bound: a result that is another step's operand must be within it
+// too, the last one within the result bound. A power is taken only with
+// withPower.
+[[gnu::always_inline]] inline bool runStepList(InvocationContext *ctx, IntegerPlan *plan, const PlanLimits &limits,
+                                               bool withPower, int64_t *value) {
+    int64_t *const slots = plan->slots;
+    int64_t *result = slots + plan->literalCount + plan->variableCount;
+    const PlanStep *s = plan->steps, *last = s + plan->stepCount - 1;
+    for (; s < last; s++, result++)
+        if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.operand, result, withPower))
+            return false;
+    if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.result, result, withPower))
+        return false;
+    *value = *result;
+    return true;
+}
+
 // A plan of several steps, run. Every operand of a step is a literal, a
 // variable or an earlier step's result: each is checked against the operand
 // bound once, where it is made (a literal of n digits is within it when n <=
@@ -553,14 +571,7 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     if (!((plan->flags & PLAN_COMPOUNDS) ? fetchLeaves(ctx, plan, limits.operand)
                                          : fetchVariables(ctx, plan, limits.operand)))
         return false;
-    int64_t *const slots = plan->slots;
-    int64_t *result = slots + plan->literalCount + plan->variableCount;
-    const PlanStep *s = plan->steps, *last = s + plan->stepCount - 1;
-    for (; s < last; s++, result++)
-        if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.operand, result)) return false;
-    if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.result, result)) return false;
-    *value = *result;
-    return true;
+    return runStepList(ctx, plan, limits, true, value);
 }
 
 // A variable's value from its block's current integer record alone.
@@ -574,7 +585,6 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     *out = b->numberMantissa;
     return true;
 }
-
 
 // A plan of several steps found for its expression, with the flags and room
 // the caller needs, run: PLAN_RAN with the plan's flags, or 0.
@@ -596,19 +606,11 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
         return runPlanStepsFully(ctx, plan, first, value);
     const PlanLimits &limits = table->limits;
     const int16_t level = (int16_t)ctx->r.procedureLevel;
-    int64_t *const slots = plan->slots;
-    int64_t *slot = slots + plan->literalCount;
+    int64_t *slot = plan->slots + plan->literalCount;
     for (int i = 0; i < plan->variableCount; i++)
         if (!recordedInteger(plan->variables[i], level, slot + i) || !within(slot[i], limits.operand))
             return runPlanStepsFully(ctx, plan, first, value);
-    int64_t *result = slot + plan->variableCount;
-    const PlanStep *s = plan->steps, *last = s + plan->stepCount - 1;
-    for (; s < last; s++, result++)
-        if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.operand, result, false))
-            return runPlanStepsFully(ctx, plan, first, value);
-    if (!stepResult(ctx, s, slots[s->left], slots[s->right], limits, false, limits.result, result, false))
-        return runPlanStepsFully(ctx, plan, first, value);
-    *value = *result;
+    if (!runStepList(ctx, plan, limits, false, value)) return runPlanStepsFully(ctx, plan, first, value);
     ctx->r.currentCell = first + plan->endOffset;
     return PLAN_RAN | plan->flags;
 }
@@ -673,18 +675,6 @@ inline bool mayHavePlan(const uint8_t *first) {
     const int code = cellCodeAt(first);
     if (code == TK_SYMBOL || code == TK_NUMBER) return plannedOperator(cellCodeAt(first + CELL_BYTES));
     return code == TK_LPAREN;
-}
-
-// An operand of a one-step plan: the variable's value from its block's
-// integer record, within the plan's operand bound, or the literal (within
-// it at these settings).
-[[gnu::always_inline]] inline bool oneStepOperand(const VariableEntry *e, const IntegerPlan *plan, int16_t level,
-                                                  int64_t *out) {
-    if (!e) {
-        *out = plan->literal;
-        return true;
-    }
-    return recordedInteger(e, level, out) && within(*out, plan->operandBound);
 }
 
 // The plan of the expression at first, run, when its flags include all of
