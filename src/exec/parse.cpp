@@ -460,11 +460,12 @@ const uint8_t *directArgumentTemplate(const uint8_t *clause, bool *upper) {
     }
 }
 
-bool directArgumentsAllowed(InvocationContext *ctx, const uint8_t *first, bool upper) {
+bool directArgumentsAllowed(InvocationContext *ctx, const uint8_t *first, bool upper, int32_t argCount,
+                            const StringRef *args) {
     if (ctx->r.exmodeActive && ctx->dbcsRanges[0]) return false;
     if (!upper) return true;
     for (int32_t i = 0;; i++) {
-        if (hasLowerCase(routineArgument(ctx, i))) return false;
+        if (i < argCount && hasLowerCase(args[i])) return false;
         if (codeAt(first + CELL_BYTES) != TK_COMMA) return true;
         first += 2 * CELL_BYTES;
     }
