@@ -472,9 +472,12 @@ bool directArgumentsAllowed(InvocationContext *ctx, const uint8_t *first, bool u
 }
 
 const uint8_t *assignDirectArguments(InvocationContext *ctx, const uint8_t *cell) {
+    const int32_t count = ctx->r.routineArgumentCount;
+    const StringRef *args = ctx->r.routineArguments;
     for (int32_t i = 0;; i++) {
-        StringRef v = routineArgument(ctx, i);
-        bindSlot(ctx, valueAt(cell), v.length() ? v : emptyString);
+        // An omitted argument, like one not given, is the null string.
+        const StringRef v = i < count ? args[i] : noValue;
+        bindArgumentSlot(ctx, valueAt(cell), v.length() ? v : emptyString);
         cell += CELL_BYTES;
         if (codeAt(cell) != TK_COMMA) return cell;
         cell += CELL_BYTES;
