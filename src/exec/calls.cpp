@@ -303,12 +303,16 @@ static inline void handOverResult(InvocationContext *ctx, StringRef *result) {
     }
 }
 
-// Whether the expression of the RETURN clause at clause reads nothing but
-// literals, simple variables other than SIGL, operators, parentheses and
-// calls of internal labels by their symbols.
-[[gnu::noinline]] static bool findReturnShape(const uint8_t *clause, ReturnShape *shape) {
+// Whether the clause at clause is a RETURN whose expression reads nothing
+// but literals, simple variables other than SIGL, operators, parentheses
+// and calls of internal labels by their symbols. Only clauses of the
+// program's own image are remembered: it lives as long as the program, so
+// a remembered clause is never another's.
+[[gnu::noinline]] static bool findReturnShape(InvocationContext *ctx, const uint8_t *clause, ReturnShape *shape) {
+    if (ctx->r.image.tokens != ctx->p.mainImage.tokens) return false;
     shape->clause = clause;
     shape->readsNoSigl = false;
+    if (cellCodeAt(clause) != KW_RETURN) return false;
     for (const uint8_t *cell = clause + CELL;; cell += CELL) {
         const int code = cellCodeAt(cell);
         if (code == TK_SYMBOL) {
@@ -337,15 +341,13 @@ static inline void handOverResult(InvocationContext *ctx, StringRef *result) {
 // which is how the call left it.
 static inline bool siglUnseen(InvocationContext *ctx) {
     const ActivationRecord *record = ctx->r.activation;
-    const uint8_t *clause = ctx->r.currentClause;
-    if (!record || record->callerState.procedureLevel == ctx->r.procedureLevel || cellCodeAt(clause) != KW_RETURN ||
-        ctx->r.image.tokens != ctx->p.mainImage.tokens)
-        return false;
+    if (!record || record->callerState.procedureLevel == ctx->r.procedureLevel) return false;
     if (ctx->r.conditionTraps[COND_SYNTAX].trapState | ctx->r.conditionTraps[COND_NOVALUE].trapState |
         ctx->r.conditionTraps[COND_HALT].trapState)
         return false;
+    const uint8_t *clause = ctx->r.currentClause;
     ReturnShape *shape = &ctx->p.returnShapes[((uintptr_t)clause >> 1) & 3];
-    if (shape->clause != clause) return findReturnShape(clause, shape);
+    if (shape->clause != clause) return findReturnShape(ctx, clause, shape);
     return shape->readsNoSigl;
 }
 
