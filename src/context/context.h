@@ -135,6 +135,13 @@ struct RoutineShape {
     bool upper;
 };
 
+// Whether the expression of a RETURN clause (its head cell) can read SIGL
+// (see exec/calls.cpp).
+struct ReturnShape {
+    const uint8_t *clause;
+    bool readsNoSigl;
+};
+
 struct ProgramState {
     SetlocalSave *setlocalSaved;
     uint8_t pollExits;
@@ -152,6 +159,7 @@ struct ProgramState {
     uint8_t extendedDialect;      // the program was translated in the extended dialect
     IntegerPlanTable *integerPlans; // decoded whole-number expressions of mainImage, made on first use
     RoutineShape routineShapes[4];  // by label cell address / 2 & 3; emptied when a program starts
+    ReturnShape returnShapes[4];    // by clause cell address / 2 & 3; emptied alike
 };
 
 struct InvocationContext {

@@ -436,8 +436,8 @@ StringRef applyOperator(InvocationContext *ctx, int op, StringRef left, StringRe
 
 static StringRef callFunctionInParentheses(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell,
                                            bool symbolName, int32_t callType);
-static StringRef callLabelInParentheses(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell,
-                                        bool symbolName, int32_t callType);
+static StringRef labelCallTerm(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell,
+                               bool symbolName);
 
 // A function call term (TK_CALL_SYMBOL or TK_CALL_STRING at cell): its own
 // routine, so that a call costs none of the other terms' set-up.
@@ -447,9 +447,8 @@ static StringRef callLabelInParentheses(InvocationContext *ctx, const uint8_t *n
     if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
     const uint8_t *refCell = nameCell + CELL_BYTES;
     ctx->r.currentCell = refCell + CELL_BYTES;
-    StringRef r = cellCodeAt(refCell) == REF_LABEL
-                      ? callLabelInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION)
-                      : callFunctionInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
+    if (cellCodeAt(refCell) == REF_LABEL) return labelCallTerm(ctx, nameCell, refCell, code == TK_CALL_SYMBOL);
+    StringRef r = callFunctionInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
     if (!r.start) raiseError(ctx, 44);
     if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
     return r;
@@ -1185,9 +1184,14 @@ template <bool parenthesised, bool label = false>
     return result;
 }
 
-[[gnu::noinline]] static StringRef callLabelInParentheses(InvocationContext *ctx, const uint8_t *nameCell,
-                                                          const uint8_t *refCell, bool symbolName, int32_t callType) {
-    return callFunctionWith<true, true>(ctx, nameCell, refCell, symbolName, callType);
+// A function call term of an internal label: functionCallTerm's checks of
+// the result with the call, so that the term passes the call on.
+[[gnu::noinline]] static StringRef labelCallTerm(InvocationContext *ctx, const uint8_t *nameCell,
+                                                 const uint8_t *refCell, bool symbolName) {
+    StringRef r = callFunctionWith<true, true>(ctx, nameCell, refCell, symbolName, CALLTYPE_FUNCTION);
+    if (!r.start) raiseError(ctx, 44);
+    if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
+    return r;
 }
 
 [[gnu::noinline]] static StringRef callFunctionInParentheses(InvocationContext *ctx, const uint8_t *nameCell,

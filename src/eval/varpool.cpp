@@ -720,6 +720,16 @@ void bindSlot(InvocationContext *ctx, int32_t slot, StringRef v) {
     bindSimpleEntry(ctx, &ctx->p.variableSlots[slot], v);
 }
 
+// bindSimpleEntry for the entry of a slot, written to be inlined where a
+// routine's arguments are bound as it starts; the uncommon cases go there.
+void bindArgumentSlot(InvocationContext *ctx, int32_t slot, StringRef v) {
+    VariableEntry *e = &ctx->p.variableSlots[slot];
+    const int16_t level = currentLevel(ctx);
+    if (e->setLevel == level || liveAt(e, level) || (e->ownerLevel != 0 && !ctx->spareEntries)) [[unlikely]]
+        return bindSimpleEntry(ctx, e, v);
+    bindAtLevel(ctx, e, v, level);
+}
+
 void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v) {
     VariableEntry *e = &ctx->p.variableSlots[slot];
     StringRef old = e->value;

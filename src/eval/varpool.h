@@ -125,6 +125,8 @@ void assignSlot(InvocationContext *ctx, int32_t slot, StringRef value);
 // assignSlot for a variable that most likely has no value at the current
 // level yet (a routine's arguments as it starts, SIGL as a call starts).
 void bindSlot(InvocationContext *ctx, int32_t slot, StringRef value);
+// The same for a routine's argument bound as the routine starts.
+void bindArgumentSlot(InvocationContext *ctx, int32_t slot, StringRef value);
 // assignSlot of the canonical text of v (|v| < 10^18).
 void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v);
 // An assignment to a compound at ctx->r.currentCell whose expression is a

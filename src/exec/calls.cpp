@@ -174,7 +174,8 @@ static inline void startRoutine(InvocationContext *ctx, const uint8_t *startCell
 // entered past its first clauses: the label clause is skipped (see
 // startRoutine), nothing observes the clauses and its shape allows it. Else
 // null. Changes nothing.
-static inline const uint8_t *directEntryTemplate(InvocationContext *ctx, const uint8_t *startCell) {
+static inline const uint8_t *directEntryTemplate(InvocationContext *ctx, const uint8_t *startCell, int32_t argCount,
+                                                 const StringRef *args) {
     constexpr uint16_t observing = TRACE_RESULTS | TRACE_COMMANDS | TRACE_CLAUSES | TRACE_LABELS |
                                    TRACE_INTERMEDIATES | TRACE_INTERACTIVE;
     RoutineShape *shape = &ctx->p.routineShapes[((uintptr_t)startCell >> 1) & 3];
@@ -183,7 +184,7 @@ static inline const uint8_t *directEntryTemplate(InvocationContext *ctx, const u
     if (!first || (ctx->r.traceSetting & observing) ||
         (ctx->p.pollExits | ctx->pendingTraceChange | ctx->haltPending) ||
         ctx->clauseAttention.load(std::memory_order_relaxed) || ctx->debugInputActive || ctx->clausesSinceEntry != 0 ||
-        !directArgumentsAllowed(ctx, first, shape->upper))
+        !directArgumentsAllowed(ctx, first, shape->upper, argCount, args))
         return nullptr;
     return first;
 }
@@ -302,17 +303,69 @@ static inline void handOverResult(InvocationContext *ctx, StringRef *result) {
     }
 }
 
+// Whether the clause at clause is a RETURN whose expression reads nothing
+// but literals, simple variables other than SIGL, operators, parentheses
+// and calls of internal labels by their symbols. Only clauses of the
+// program's own image are remembered: it lives as long as the program, so
+// a remembered clause is never another's.
+[[gnu::noinline]] static bool findReturnShape(InvocationContext *ctx, const uint8_t *clause, ReturnShape *shape) {
+    if (ctx->r.image.tokens != ctx->p.mainImage.tokens) return false;
+    shape->clause = clause;
+    shape->readsNoSigl = false;
+    if (cellCodeAt(clause) != KW_RETURN) return false;
+    for (const uint8_t *cell = clause + CELL;; cell += CELL) {
+        const int code = cellCodeAt(cell);
+        if (code == TK_SYMBOL) {
+            if (cellValueAt(cell) == SLOT_SIGL) return false;
+        } else if (code == TK_CALL_SYMBOL) {
+            // The name as a symbol, then the reference it resolved to.
+            if (cellCodeAt(cell + CELL) != TK_SYMBOL_BYNAME || cellCodeAt(cell + 2 * CELL) != REF_LABEL) return false;
+            cell += 2 * CELL;
+        } else if (!((code >= TK_CONCAT && code <= TK_LPAREN) || code == TK_NUMBER || code == TK_STRING ||
+                     code == TK_CONSTANT || code == TK_RPAREN || code == TK_COMMA)) {
+            // A clause head or a structural cell ends the expression.
+            if ((code < 60 || code >= CL_ASSIGN) && code != TK_ERROR) shape->readsNoSigl = true;
+            return shape->readsNoSigl;
+        }
+    }
+}
+
+// A call that need not set SIGL: nothing can read the caller's SIGL from
+// the call until the caller's procedure level ends. The callee is entered
+// past its PROCEDURE (it sees none of the caller's variables), the caller
+// has a level of its own and the call is within a RETURN whose expression
+// reads no SIGL (another call there that is not entered so sets SIGL then,
+// at the same place of the level's list: nothing is added to it meanwhile),
+// and no SIGNAL trap of the caller can take a condition raised meanwhile
+// (its SIGL would be set then). The level's end puts SIGL back as it was,
+// which is how the call left it.
+static inline bool siglUnseen(InvocationContext *ctx) {
+    const ActivationRecord *record = ctx->r.activation;
+    if (!record || record->callerState.procedureLevel == ctx->r.procedureLevel) return false;
+    if (ctx->r.conditionTraps[COND_SYNTAX].trapState | ctx->r.conditionTraps[COND_NOVALUE].trapState |
+        ctx->r.conditionTraps[COND_HALT].trapState)
+        return false;
+    const uint8_t *clause = ctx->r.currentClause;
+    ReturnShape *shape = &ctx->p.returnShapes[((uintptr_t)clause >> 1) & 3];
+    if (shape->clause != clause) return findReturnShape(ctx, clause, shape);
+    return shape->readsNoSigl;
+}
+
 // An internal routine: the caller's frame is kept in an activation record
 // (its settings too once the routine changes them) and put back at the end.
 static void callInternal(InvocationContext *ctx, const uint8_t *startCell, StringRef *result, int32_t callType,
                          int32_t argCount, StringRef *args) {
-    // SIGL: nothing to do when it holds this line's shared text at this level.
-    const int32_t clauseLine = ctx->r.clauseLine;
-    const int k = clauseLine & 7;
-    StringRef line = ctx->lineText[k];
-    if (ctx->lineTextLine[k] != clauseLine || !line.start) line = newLineNumberText(ctx, clauseLine);
-    const VariableEntry *sigl = &ctx->p.variableSlots[SLOT_SIGL];
-    if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start) bindSlot(ctx, SLOT_SIGL, line);
+    const uint8_t *first = directEntryTemplate(ctx, startCell, argCount, args);
+    if (!first || !siglUnseen(ctx)) {
+        // SIGL: nothing to do when it holds this line's shared text at this level.
+        const int32_t clauseLine = ctx->r.clauseLine;
+        const int k = clauseLine & 7;
+        StringRef line = ctx->lineText[k];
+        if (ctx->lineTextLine[k] != clauseLine || !line.start) line = newLineNumberText(ctx, clauseLine);
+        const VariableEntry *sigl = &ctx->p.variableSlots[SLOT_SIGL];
+        if (sigl->setLevel != ctx->r.procedureLevel || sigl->value.start != line.start)
+            bindSlot(ctx, SLOT_SIGL, line);
+    }
     checkCallDepth(ctx);
     ActivationRecord *record = takeActivation(ctx);
     std::memcpy((void *)&record->callerState, (const void *)&ctx->r, ROUTINE_FRAME_BYTES);
@@ -323,7 +376,6 @@ static void callInternal(InvocationContext *ctx, const uint8_t *startCell, Strin
     ctx->r.activation = record;
     ctx->r.settingsShared = 1;
     const int32_t entryDepth = beginRoutineState(ctx, argCount, args);
-    const uint8_t *first = directEntryTemplate(ctx, startCell);
     if (first) startPastPrologue(ctx, startCell, callType, first);
     else startRoutine(ctx, startCell, callType);
 

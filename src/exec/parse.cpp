@@ -460,20 +460,24 @@ const uint8_t *directArgumentTemplate(const uint8_t *clause, bool *upper) {
     }
 }
 
-bool directArgumentsAllowed(InvocationContext *ctx, const uint8_t *first, bool upper) {
+bool directArgumentsAllowed(InvocationContext *ctx, const uint8_t *first, bool upper, int32_t argCount,
+                            const StringRef *args) {
     if (ctx->r.exmodeActive && ctx->dbcsRanges[0]) return false;
     if (!upper) return true;
     for (int32_t i = 0;; i++) {
-        if (hasLowerCase(routineArgument(ctx, i))) return false;
+        if (i < argCount && hasLowerCase(args[i])) return false;
         if (codeAt(first + CELL_BYTES) != TK_COMMA) return true;
         first += 2 * CELL_BYTES;
     }
 }
 
 const uint8_t *assignDirectArguments(InvocationContext *ctx, const uint8_t *cell) {
+    const int32_t count = ctx->r.routineArgumentCount;
+    const StringRef *args = ctx->r.routineArguments;
     for (int32_t i = 0;; i++) {
-        StringRef v = routineArgument(ctx, i);
-        bindSlot(ctx, valueAt(cell), v.length() ? v : emptyString);
+        // An omitted argument, like one not given, is the null string.
+        const StringRef v = i < count ? args[i] : noValue;
+        bindArgumentSlot(ctx, valueAt(cell), v.length() ? v : emptyString);
         cell += CELL_BYTES;
         if (codeAt(cell) != TK_COMMA) return cell;
         cell += CELL_BYTES;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include "storage/strings.h"
 
 struct InvocationContext;
 
@@ -19,9 +20,11 @@ void parseInstruction(InvocationContext *ctx, bool upper, int sourceKeyword);
 // whole: answers the template's first cell (and whether the clause
 // upper-cases) when the clause is of that form, else null.
 const uint8_t *directArgumentTemplate(const uint8_t *clause, bool *upper);
-// Whether the assignments of such a template can be made as they are now (no
-// argument to upper-case, no double-byte checks).
-bool directArgumentsAllowed(InvocationContext *ctx, const uint8_t *first, bool upper);
+// Whether the assignments of such a template can be made as they are now
+// for a routine given argCount args (no argument to upper-case, no
+// double-byte checks).
+bool directArgumentsAllowed(InvocationContext *ctx, const uint8_t *first, bool upper, int32_t argCount,
+                            const StringRef *args);
 // The assignments of such a template (from its first cell); answers the cell
 // after the template.
 const uint8_t *assignDirectArguments(InvocationContext *ctx, const uint8_t *first);

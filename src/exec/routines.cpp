@@ -86,6 +86,7 @@ static void runOneProgram(InvocationContext *ctx, const char *programName, int32
     ctx->r.conditionDispatch = 1;
     ctx->p.setlocalSaved = nullptr;
     for (RoutineShape &shape : ctx->p.routineShapes) shape = RoutineShape{};
+    for (ReturnShape &shape : ctx->p.returnShapes) shape = ReturnShape{};
     ctx->r.procedureLevel = 1;
     ctx->r.activeArgumentBlocks = nullptr;
     ctx->r.exmodeActive = 0;
