@@ -338,10 +338,13 @@ static inline void handOverResult(InvocationContext *ctx, StringRef *result) {
 // at the same place of the level's list: nothing is added to it meanwhile),
 // and no SIGNAL trap of the caller can take a condition raised meanwhile
 // (its SIGL would be set then). The level's end puts SIGL back as it was,
-// which is how the call left it.
+// which is how the call left it; so SIGL must not be exposed to the level
+// (PROCEDURE EXPOSE SIGL), whose end would keep the value.
 static inline bool siglUnseen(InvocationContext *ctx) {
     const ActivationRecord *record = ctx->r.activation;
-    if (!record || record->callerState.procedureLevel == ctx->r.procedureLevel) return false;
+    if (!record || record->callerState.procedureLevel == ctx->r.procedureLevel ||
+        ctx->p.variableSlots[SLOT_SIGL].exposeDepth != 0)
+        return false;
     if (ctx->r.conditionTraps[COND_SYNTAX].trapState | ctx->r.conditionTraps[COND_NOVALUE].trapState |
         ctx->r.conditionTraps[COND_HALT].trapState)
         return false;

@@ -14,7 +14,7 @@ failed = failed + expect('trap', trapped(1), 'error 41 line 42')
 failed = failed + expect('nested', nest(3), 3)
 failed = failed + expect('restored', sigl, 14)
 failed = failed + expect('compound tail', tail(1), 'T51')
-if failed = 0 then say 'all passed'
+failed = failed + expect('exposed', exposed(), 56); if failed = 0 then say 'all passed'
 exit failed
 
 expect: procedure
@@ -49,3 +49,8 @@ nest: procedure
 tail: procedure
   t.51 = 'T51'
   return left(one(''), 0) || t.sigl
+exposed: procedure expose sigl
+  x = viaExpose(1)
+  return sigl
+viaExpose: procedure expose sigl
+  return one(1)
