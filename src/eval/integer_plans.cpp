@@ -74,14 +74,14 @@ struct PlanStep {
 struct IntegerPlan {
     // The fields a run of a one-step plan reads, in the first 64 bytes.
     const uint8_t *first;   // the expression's first cell; null: an empty entry
-    // DIGITS and FUZZ (as settingsKey gives them) at which the one-step
-    // fields below hold; 0: never (a plan of several steps, a compound or
-    // a power, or a literal beyond the bound at these settings).
+    // DIGITS and FUZZ (as settingsKey gives them) at which the bounds below
+    // hold and the quick run serves; 0: never (a compound or a power, or a
+    // literal beyond the bound at these settings).
     int64_t oneStepSettings;
     const VariableEntry *leftEntry, *rightEntry;  // null: the literal
     int64_t literal;
-    int64_t operandBound;   // of a variable operand (the compared bound of a comparison)
-    int64_t resultBound;    // of a sum, difference or product
+    int64_t operandBound;   // of a variable operand (of one step: the compared bound of a comparison)
+    int64_t resultBound;    // of a sum, difference or product (of several steps: the last)
     uint8_t flags;          // PLAN_*
     uint8_t deepestSlot;    // highest operator-stack entry the evaluator writes, from its top
     uint8_t endOffset;      // bytes from the first cell to the one after the expression
@@ -100,7 +100,7 @@ struct IntegerPlan {
     // The values of a run (nothing a run calls runs a plan): the literals,
     // set when the plan is made, then the variables' values and the results.
     int64_t slots[PLAN_SLOTS];
-    uint8_t unused[8];
+    int64_t comparedBound;  // of several steps: of a comparison's operands
 };
 static_assert(sizeof(IntegerPlan) == 512);
 
@@ -595,22 +595,61 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return PLAN_RAN | plan->flags;
 }
 
-// The same without a call or a frame for the commonest plans (variables
-// whose values remember their integer, no compound, no power, limits as at
-// the last run); anything else, and any check that fails, is left to the
-// full run, which decides exactly.
+// The same for a plan of several steps whose bounds are set at these
+// settings (no compound, no power, every literal within the operand bound),
+// on variables whose values remember their integer, without a frame; any
+// check that fails leaves the run to the full one, which decides exactly.
 [[gnu::noinline]] int runPlanSteps(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first, int64_t *value) {
-    const IntegerPlanTable *table = ctx->p.integerPlans;
-    if ((plan->flags & PLAN_COMPOUNDS) || plan->powers || table->limits.settings != settingsKey(ctx) ||
-        plan->literalDigits > ctx->r.numericDigits)
-        return runPlanStepsFully(ctx, plan, first, value);
-    const PlanLimits &limits = table->limits;
     const int16_t level = (int16_t)ctx->r.procedureLevel;
-    int64_t *slot = plan->slots + plan->literalCount;
-    for (int i = 0; i < plan->variableCount; i++)
-        if (!recordedInteger(plan->variables[i], level, slot + i) || !within(slot[i], limits.operand))
+    const int64_t operand = plan->operandBound;
+    int64_t *const slots = plan->slots;
+    int64_t *slot = slots + plan->literalCount;
+    const VariableEntry *const *v = plan->variables, *const *const variablesEnd = v + plan->variableCount;
+    for (; v < variablesEnd; v++, slot++)
+        if (!recordedInteger(*v, level, slot) || !within(*slot, operand)) [[unlikely]]
             return runPlanStepsFully(ctx, plan, first, value);
-    if (!runStepList(ctx, plan, limits, false, value)) return runPlanStepsFully(ctx, plan, first, value);
+    // slot: where the first step's result goes.
+    const PlanStep *s = plan->steps;
+    const PlanStep *const last = s + plan->stepCount - 1;
+    int64_t r;
+    for (;; s++, slot++) {
+        const int64_t a = slots[s->left], b = slots[s->right];
+        const int64_t bound = s == last ? plan->resultBound : operand;
+        switch (s->kind) {
+        case STEP_COMPARE:
+            if (!within(a, plan->comparedBound) || !within(b, plan->comparedBound)) [[unlikely]]
+                return runPlanStepsFully(ctx, plan, first, value);
+            r = (s->operation >> ((a > b) - (a < b) + 1)) & 1;
+            break;
+        case STEP_ADD:
+            r = a + b;
+            if (!within(r, bound)) [[unlikely]]
+                return runPlanStepsFully(ctx, plan, first, value);
+            break;
+        case STEP_SUBTRACT:
+            r = a - b;
+            if (!within(r, bound)) [[unlikely]]
+                return runPlanStepsFully(ctx, plan, first, value);
+            break;
+        case STEP_MULTIPLY:
+            if (__builtin_mul_overflow(a, b, &r) || !within(r, bound)) [[unlikely]]
+                return runPlanStepsFully(ctx, plan, first, value);
+            break;
+        default: {
+            // A quotient is no longer than the dividend and a remainder no
+            // longer than the divisor (no power reaches here).
+            if (b == 0) [[unlikely]]
+                return runPlanStepsFully(ctx, plan, first, value);
+            int64_t rem;
+            divideWhole(a, b, &r, &rem);
+            if (s->kind == STEP_REMAINDER) r = rem;
+            else if (s->kind == STEP_DIVIDE && rem != 0) return runPlanStepsFully(ctx, plan, first, value);
+        }
+        }
+        if (s == last) break;
+        *slot = r;
+    }
+    *value = r;
     ctx->r.currentCell = first + plan->endOffset;
     return PLAN_RAN | plan->flags;
 }
@@ -619,11 +658,21 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
 // stay unused) when the literal is beyond them, which leaves every run of
 // the plan at these settings to the full run.
 [[gnu::noinline]] bool setOneStepBounds(InvocationContext *ctx, IntegerPlan *plan) {
+    plan->oneStepSettings = 0;
+    // Of several steps, the quick run takes no compound and no power.
+    if (!plan->oneStepKind && ((plan->flags & PLAN_COMPOUNDS) || plan->powers)) return false;
     const int32_t digits = ctx->r.numericDigits, precision = digits - ctx->r.numericFuzz;
     const int64_t operand = digitLimit(digits < 18 ? digits : 18);
-    plan->operandBound = plan->oneStepKind == STEP_COMPARE ? digitLimit(precision < 18 ? precision : 18) : operand;
+    const int64_t compared = digitLimit(precision < 18 ? precision : 18);
     plan->resultBound = digitLimit(digits);
-    plan->oneStepSettings = 0;
+    if (!plan->oneStepKind) {
+        plan->operandBound = operand;
+        plan->comparedBound = compared;
+        if (plan->literalDigits > digits) return false;
+        plan->oneStepSettings = settingsKey(ctx);
+        return true;
+    }
+    plan->operandBound = plan->oneStepKind == STEP_COMPARE ? compared : operand;
     if ((!plan->leftEntry || !plan->rightEntry) && !within(plan->literal, plan->operandBound)) return false;
     plan->oneStepSettings = settingsKey(ctx);
     return true;
@@ -645,12 +694,11 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return plan->flags;
 }
 
-// A plan of one step whose bounds were set at other settings (or never),
-// run: the bounds set for these settings, and the run made in full.
-[[gnu::noinline]] int runOneStepAnew(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
-                                     int64_t *value) {
+// A plan whose bounds were set at other settings (or never), run: the
+// bounds set for these settings, and the run made in full.
+[[gnu::noinline]] int runPlanAnew(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first, int64_t *value) {
     setOneStepBounds(ctx, plan);
-    return runOneStepFully(ctx, plan, first, value);
+    return plan->oneStepKind ? runOneStepFully(ctx, plan, first, value) : runPlanStepsFully(ctx, plan, first, value);
 }
 
 // runIntegerPlan in full: the plan made when there is none yet, the
@@ -703,7 +751,9 @@ int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value,
         (uintptr_t)ctx->r.operatorStackLimit) [[unlikely]]
         return runNewPlan(ctx, first, value, required);
     if (plan->oneStepSettings != settingsKey(ctx)) [[unlikely]]
-        return plan->oneStepKind ? runOneStepAnew(ctx, plan, first, value) : runPlanSteps(ctx, plan, first, value);
+        return runPlanAnew(ctx, plan, first, value);
+    const uint8_t kind = plan->oneStepKind;
+    if (!kind) return runPlanSteps(ctx, plan, first, value);
     const int16_t level = (int16_t)ctx->r.procedureLevel;
     const VariableEntry *const left = plan->leftEntry, *const right = plan->rightEntry;
     const int64_t bound = plan->operandBound;
@@ -711,7 +761,6 @@ int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value,
     if ((left && (!recordedInteger(left, level, &a) || !within(a, bound))) ||
         (right && (!recordedInteger(right, level, &b) || !within(b, bound)))) [[unlikely]]
         return runOneStepFully(ctx, plan, first, value);
-    const uint8_t kind = plan->oneStepKind;
     if (kind == STEP_COMPARE) {
         r = (plan->oneStepOperation >> ((a > b) - (a < b) + 1)) & 1;
     } else if (kind <= STEP_MULTIPLY) {
