@@ -586,20 +586,27 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return true;
 }
 
+// What a run gives: the value, and PLAN_RAN with the plan's flags, or 0
+// flags when the plan did not serve (in two registers).
+struct PlanRun {
+    int64_t value;
+    int flags;
+};
+
 // A plan of several steps found for its expression, with the flags and room
 // the caller needs, run: PLAN_RAN with the plan's flags, or 0.
-[[gnu::noinline]] int runPlanStepsFully(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
-                                        int64_t *value) {
-    if (!runSteps(ctx, plan, value)) return 0;
+[[gnu::noinline]] PlanRun runPlanStepsFully(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
+    int64_t value;
+    if (!runSteps(ctx, plan, &value)) return {};
     ctx->r.currentCell = first + plan->endOffset;
-    return PLAN_RAN | plan->flags;
+    return {value, PLAN_RAN | plan->flags};
 }
 
 // The same for a plan of several steps whose bounds are set at these
 // settings (no compound, no power, every literal within the operand bound),
 // on variables whose values remember their integer, without a frame; any
 // check that fails leaves the run to the full one, which decides exactly.
-[[gnu::noinline]] int runPlanSteps(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first, int64_t *value) {
+[[gnu::noinline]] PlanRun runPlanSteps(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     const int16_t level = (int16_t)ctx->r.procedureLevel;
     const int64_t operand = plan->operandBound;
     int64_t *const slots = plan->slots;
@@ -607,7 +614,7 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     const VariableEntry *const *v = plan->variables, *const *const variablesEnd = v + plan->variableCount;
     for (; v < variablesEnd; v++, slot++)
         if (!recordedInteger(*v, level, slot) || !within(*slot, operand)) [[unlikely]]
-            return runPlanStepsFully(ctx, plan, first, value);
+            return runPlanStepsFully(ctx, plan, first);
     // slot: where the first step's result goes.
     const PlanStep *s = plan->steps;
     const PlanStep *const last = s + plan->stepCount - 1;
@@ -618,40 +625,39 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
         switch (s->kind) {
         case STEP_COMPARE:
             if (!within(a, plan->comparedBound) || !within(b, plan->comparedBound)) [[unlikely]]
-                return runPlanStepsFully(ctx, plan, first, value);
+                return runPlanStepsFully(ctx, plan, first);
             r = (s->operation >> ((a > b) - (a < b) + 1)) & 1;
             break;
         case STEP_ADD:
             r = a + b;
             if (!within(r, bound)) [[unlikely]]
-                return runPlanStepsFully(ctx, plan, first, value);
+                return runPlanStepsFully(ctx, plan, first);
             break;
         case STEP_SUBTRACT:
             r = a - b;
             if (!within(r, bound)) [[unlikely]]
-                return runPlanStepsFully(ctx, plan, first, value);
+                return runPlanStepsFully(ctx, plan, first);
             break;
         case STEP_MULTIPLY:
             if (__builtin_mul_overflow(a, b, &r) || !within(r, bound)) [[unlikely]]
-                return runPlanStepsFully(ctx, plan, first, value);
+                return runPlanStepsFully(ctx, plan, first);
             break;
         default: {
             // A quotient is no longer than the dividend and a remainder no
             // longer than the divisor (no power reaches here).
             if (b == 0) [[unlikely]]
-                return runPlanStepsFully(ctx, plan, first, value);
+                return runPlanStepsFully(ctx, plan, first);
             int64_t rem;
             divideWhole(a, b, &r, &rem);
             if (s->kind == STEP_REMAINDER) r = rem;
-            else if (s->kind == STEP_DIVIDE && rem != 0) return runPlanStepsFully(ctx, plan, first, value);
+            else if (s->kind == STEP_DIVIDE && rem != 0) return runPlanStepsFully(ctx, plan, first);
         }
         }
         if (s == last) break;
         *slot = r;
     }
-    *value = r;
     ctx->r.currentCell = first + plan->endOffset;
-    return PLAN_RAN | plan->flags;
+    return {r, PLAN_RAN | plan->flags};
 }
 
 // The one-step fields' bounds at the current settings; false (the fields
@@ -681,38 +687,37 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
 // A plan of one step run in full: its operands as the arithmetic takes
 // them (a value that does not remember its integer from its text), every
 // check made.
-[[gnu::noinline]] int runOneStepFully(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
-                                      int64_t *value) {
+[[gnu::noinline]] PlanRun runOneStepFully(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     const int16_t level = (int16_t)ctx->r.procedureLevel;
     const PlanLimits &limits = currentLimits(ctx, ctx->p.integerPlans);
-    int64_t a = plan->literal, b = a;
+    int64_t a = plan->literal, b = a, value;
     if ((plan->leftEntry && !variableInteger(plan->leftEntry, level, &a)) ||
         (plan->rightEntry && !variableInteger(plan->rightEntry, level, &b)) ||
-        !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
-        return 0;
+        !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, &value))
+        return {};
     ctx->r.currentCell = first + plan->endOffset;
-    return plan->flags;
+    return {value, plan->flags};
 }
 
 // A plan whose bounds were set at other settings (or never), run: the
 // bounds set for these settings, and the run made in full.
-[[gnu::noinline]] int runPlanAnew(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first, int64_t *value) {
+[[gnu::noinline]] PlanRun runPlanAnew(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     setOneStepBounds(ctx, plan);
-    return plan->oneStepKind ? runOneStepFully(ctx, plan, first, value) : runPlanStepsFully(ctx, plan, first, value);
+    return plan->oneStepKind ? runOneStepFully(ctx, plan, first) : runPlanStepsFully(ctx, plan, first);
 }
 
 // runIntegerPlan in full: the plan made when there is none yet, the
 // evaluation areas set up when no evaluation has run yet.
-[[gnu::noinline]] int runNewPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
+[[gnu::noinline]] PlanRun runNewPlan(InvocationContext *ctx, const uint8_t *first, uint8_t required) {
     IntegerPlan *plan = planFor(ctx, first);
-    if (!plan || (plan->flags & required) != required) return 0;
+    if (!plan || (plan->flags & required) != required) return {};
     // The evaluator would stop with error 39 when its operator stack is full.
     if (!ctx->r.operatorStackTop)
         setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
-    if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return 0;
-    if (!plan->oneStepKind) return runPlanStepsFully(ctx, plan, first, value);
+    if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return {};
+    if (!plan->oneStepKind) return runPlanStepsFully(ctx, plan, first);
     if (plan->oneStepSettings != settingsKey(ctx)) setOneStepBounds(ctx, plan);
-    return runOneStepFully(ctx, plan, first, value);
+    return runOneStepFully(ctx, plan, first);
 }
 
 // The expression at first may have a plan: a simple variable or number
@@ -735,76 +740,81 @@ inline bool mayHavePlan(const uint8_t *first) {
 // variable and a literal or two variables whose values remember their
 // integer, with its bounds set at these settings); anything else, and any
 // check that fails, is left to the full run, which decides exactly.
-int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
+PlanRun runIntegerPlan(InvocationContext *ctx, const uint8_t *first, uint8_t required) {
     IntegerPlanTable *table = ctx->p.integerPlans;
     if (!table) [[unlikely]]
-        return mayHavePlan(first) ? runNewPlan(ctx, first, value, required) : 0;
+        return mayHavePlan(first) ? runNewPlan(ctx, first, required) : PlanRun{};
     IntegerPlan *plan = &table->entries[planIndex(ctx, first)];
     // Kept in a register: the compiler would otherwise make it again from
     // the index at each use.
     __asm__("" : "+r"(plan));
-    if (plan->first != first) return mayHavePlan(first) ? runNewPlan(ctx, first, value, required) : 0;
-    if ((plan->flags & required) != required) return 0;
+    if (plan->first != first) return mayHavePlan(first) ? runNewPlan(ctx, first, required) : PlanRun{};
+    if ((plan->flags & required) != required) return {};
     // The evaluator's operator stack has room (before the first evaluation
     // its top and limit are both null, and the full way sets them).
     if ((uintptr_t)ctx->r.operatorStackTop + plan->deepestSlot * sizeof(int32_t) >=
         (uintptr_t)ctx->r.operatorStackLimit) [[unlikely]]
-        return runNewPlan(ctx, first, value, required);
+        return runNewPlan(ctx, first, required);
     if (plan->oneStepSettings != settingsKey(ctx)) [[unlikely]]
-        return runPlanAnew(ctx, plan, first, value);
+        return runPlanAnew(ctx, plan, first);
     const uint8_t kind = plan->oneStepKind;
-    if (!kind) return runPlanSteps(ctx, plan, first, value);
+    if (!kind) return runPlanSteps(ctx, plan, first);
     const int16_t level = (int16_t)ctx->r.procedureLevel;
     const VariableEntry *const left = plan->leftEntry, *const right = plan->rightEntry;
     const int64_t bound = plan->operandBound;
     int64_t a = plan->literal, b = a, r;
     if ((left && (!recordedInteger(left, level, &a) || !within(a, bound))) ||
         (right && (!recordedInteger(right, level, &b) || !within(b, bound)))) [[unlikely]]
-        return runOneStepFully(ctx, plan, first, value);
+        return runOneStepFully(ctx, plan, first);
     if (kind == STEP_COMPARE) {
         r = (plan->oneStepOperation >> ((a > b) - (a < b) + 1)) & 1;
     } else if (kind <= STEP_MULTIPLY) {
         if (kind == STEP_ADD) r = a + b;
         else if (kind == STEP_SUBTRACT) r = a - b;
         else if (__builtin_mul_overflow(a, b, &r)) [[unlikely]]
-            return runOneStepFully(ctx, plan, first, value);
+            return runOneStepFully(ctx, plan, first);
         if (!within(r, plan->resultBound)) [[unlikely]]
-            return runOneStepFully(ctx, plan, first, value);
+            return runOneStepFully(ctx, plan, first);
     } else {
         // A quotient is no longer than the dividend and a remainder no longer
         // than the divisor, so both are within the result bound.
         if (b == 0) [[unlikely]]
-            return runOneStepFully(ctx, plan, first, value);
+            return runOneStepFully(ctx, plan, first);
         int64_t rem;
         divideWhole(a, b, &r, &rem);
         if (kind == STEP_REMAINDER) r = rem;
-        else if (kind == STEP_DIVIDE && rem != 0) return runOneStepFully(ctx, plan, first, value);
+        else if (kind == STEP_DIVIDE && rem != 0) return runOneStepFully(ctx, plan, first);
     }
-    *value = r;
     ctx->r.currentCell = first + plan->endOffset;
-    return plan->flags;
+    return {r, plan->flags};
 }
 
 }  // namespace
 
 bool evaluateCompoundClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
     const uint8_t *first = ctx->r.currentCell;
-    return cellValueAt(first) == 3 && plannedOperator(cellCodeAt(first + 3 * CELL_BYTES)) &&
-           !tracingIntermediates(ctx) &&
-           runIntegerPlan(ctx, first, value, (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+    if (cellValueAt(first) != 3 || !plannedOperator(cellCodeAt(first + 3 * CELL_BYTES)) || tracingIntermediates(ctx))
+        return false;
+    const PlanRun run =
+        runIntegerPlan(ctx, first, (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+    *value = run.value;
+    return run.flags != 0;
 }
 
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
     if (tracingIntermediates(ctx)) return false;
-    const int ran = runIntegerPlan(ctx, ctx->r.currentCell, value, PLAN_SERVES);
-    *comparison = (ran & PLAN_COMPARISON) != 0;
-    return ran != 0;
+    const PlanRun run = runIntegerPlan(ctx, ctx->r.currentCell, PLAN_SERVES);
+    *value = run.value;
+    *comparison = (run.flags & PLAN_COMPARISON) != 0;
+    return run.flags != 0;
 }
 
 bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
-    return !tracingIntermediates(ctx) &&
-           runIntegerPlan(ctx, ctx->r.currentCell, value,
-                          (uint8_t)(PLAN_SERVES | PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+    if (tracingIntermediates(ctx)) return false;
+    const PlanRun run = runIntegerPlan(ctx, ctx->r.currentCell,
+                                       (uint8_t)(PLAN_SERVES | PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+    *value = run.value;
+    return run.flags != 0;
 }
 
 void releaseIntegerPlans(InvocationContext *ctx) {
