@@ -35,6 +35,7 @@ enum : uint8_t {
     PLAN_ENDS_CLAUSE = 2, // the cell after it is not ")", "," or a deferred error
     PLAN_COMPOUNDS = 4,   // some operands are compounds
     PLAN_SERVES = 8,      // the expression has a plan (stepCount > 0)
+    PLAN_POWERS = 0x10,   // some step is a power
     PLAN_RAN = 0x80,      // with the flags of a plan that serves: what a successful run answers
 };
 
@@ -90,7 +91,7 @@ struct IntegerPlan {
     uint8_t stepCount;      // 0: the expression has no plan
     uint8_t literalCount;
     uint8_t variableCount;  // distinct variables
-    uint8_t powers;         // some step is a power
+    uint8_t quickShape;     // of several steps: which quick run serves it (0: the general one)
     uint8_t literalDigits;  // digits of the longest literal (0: none)
     uint16_t compoundLeaves;
     PlanStep steps[PLAN_STEPS];
@@ -301,6 +302,15 @@ uint8_t leafSlot(IntegerPlan *plan, const PlanOperand &o) {
     return (uint8_t)(PLAN_LEAVES + plan->variableCount++);
 }
 
+// The quick runs unrolled for the commonest plans of several steps: two to
+// four steps on one to three variables.
+constexpr int QUICK_STEPS_MIN = 2, QUICK_STEPS_MAX = 4, QUICK_VARIABLES_MAX = 3;
+inline uint8_t quickShapeOf(int steps, int variables) {
+    if (steps < QUICK_STEPS_MIN || steps > QUICK_STEPS_MAX || variables < 1 || variables > QUICK_VARIABLES_MAX)
+        return 0;
+    return (uint8_t)(1 + (steps - QUICK_STEPS_MIN) * QUICK_VARIABLES_MAX + (variables - 1));
+}
+
 void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     plan->first = first;
     plan->stepCount = 0;
@@ -339,14 +349,15 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     static_assert(PLAN_CELLS * CELL_BYTES < 256);
     plan->endOffset = (uint8_t)(d.at * CELL_BYTES);
     const int end = codeAt(&d, d.at);
-    plan->flags = (uint8_t)(PLAN_SERVES | PLAN_RAN |
+    bool powers = false;
+    for (int i = 0; i < d.stepCount; i++)
+        if (d.steps[i].kind == STEP_POWER) powers = true;
+    plan->flags = (uint8_t)(PLAN_SERVES | PLAN_RAN | (powers ? PLAN_POWERS : 0) |
                             (d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
                             (compounds ? PLAN_COMPOUNDS : 0) |
                             (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR ? PLAN_ENDS_CLAUSE : 0));
-    plan->powers = 0;
-    for (int i = 0; i < d.stepCount; i++)
-        if (d.steps[i].kind == STEP_POWER) plan->powers = 1;
     plan->stepCount = (uint8_t)d.stepCount;
+    plan->quickShape = quickShapeOf(d.stepCount, plan->variableCount);
     // One operation on a variable and a literal or on two variables: the
     // one-step fields (the bounds are set at the first run, and again when
     // DIGITS or FUZZ changed).
@@ -602,63 +613,81 @@ struct PlanRun {
     return {value, PLAN_RAN | plan->flags};
 }
 
-// The same for a plan of several steps whose bounds are set at these
-// settings (no compound, no power, every literal within the operand bound),
-// on variables whose values remember their integer, without a frame; any
-// check that fails leaves the run to the full one, which decides exactly.
-[[gnu::noinline]] PlanRun runPlanSteps(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
+// One step of a quick run on the values in slots: false when the full run
+// must decide (a result beyond `bound`, an operand of a comparison beyond
+// its bound, a division that is not exact or by zero).
+[[gnu::always_inline]] inline bool quickStep(const IntegerPlan *plan, const PlanStep *s, const int64_t *slots,
+                                             int64_t bound, int64_t *out) {
+    const int64_t a = slots[s->left], b = slots[s->right];
+    int64_t r;
+    switch (s->kind) {
+    case STEP_COMPARE:
+        if (!within(a, plan->comparedBound) || !within(b, plan->comparedBound)) return false;
+        *out = (s->operation >> ((a > b) - (a < b) + 1)) & 1;
+        return true;
+    case STEP_ADD:
+        r = a + b;
+        break;
+    case STEP_SUBTRACT:
+        r = a - b;
+        break;
+    case STEP_MULTIPLY:
+        if (__builtin_mul_overflow(a, b, &r)) return false;
+        break;
+    default: {
+        // A quotient is no longer than the dividend and a remainder no
+        // longer than the divisor (no power reaches here).
+        if (b == 0) return false;
+        int64_t rem;
+        divideWhole(a, b, &r, &rem);
+        if (s->kind == STEP_REMAINDER) r = rem;
+        else if (s->kind == STEP_DIVIDE && rem != 0) return false;
+        *out = r;
+        return true;
+    }
+    }
+    if (!within(r, bound)) return false;
+    *out = r;
+    return true;
+}
+
+// A plan of several steps whose bounds are set at these settings (no
+// compound, no power, every literal within the operand bound), on variables
+// whose values remember their integer, run without a frame; any check that
+// fails leaves the run to the full one, which decides exactly. With steps
+// and variables given (not 0) the loops are unrolled.
+template <int STEPS, int VARIABLES>
+[[gnu::noinline]] PlanRun runQuickSteps(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     const int16_t level = (int16_t)ctx->r.procedureLevel;
     const int64_t operand = plan->operandBound;
     int64_t *const slots = plan->slots;
-    int64_t *slot = slots + plan->literalCount;
-    const VariableEntry *const *v = plan->variables, *const *const variablesEnd = v + plan->variableCount;
-    for (; v < variablesEnd; v++, slot++)
-        if (!recordedInteger(*v, level, slot) || !within(*slot, operand)) [[unlikely]]
+    int64_t *const leaves = slots + plan->literalCount;
+    const int variables = VARIABLES ? VARIABLES : plan->variableCount;
+    const int steps = STEPS ? STEPS : plan->stepCount;
+#pragma GCC unroll 4
+    for (int i = 0; i < variables; i++)
+        if (!recordedInteger(plan->variables[i], level, leaves + i) || !within(leaves[i], operand)) [[unlikely]]
             return runPlanStepsFully(ctx, plan, first);
-    // slot: where the first step's result goes.
-    const PlanStep *s = plan->steps;
-    const PlanStep *const last = s + plan->stepCount - 1;
+    int64_t *const results = leaves + variables;
+#pragma GCC unroll 4
+    for (int i = 0; i < steps - 1; i++)
+        if (!quickStep(plan, &plan->steps[i], slots, operand, results + i)) [[unlikely]]
+            return runPlanStepsFully(ctx, plan, first);
     int64_t r;
-    for (;; s++, slot++) {
-        const int64_t a = slots[s->left], b = slots[s->right];
-        const int64_t bound = s == last ? plan->resultBound : operand;
-        switch (s->kind) {
-        case STEP_COMPARE:
-            if (!within(a, plan->comparedBound) || !within(b, plan->comparedBound)) [[unlikely]]
-                return runPlanStepsFully(ctx, plan, first);
-            r = (s->operation >> ((a > b) - (a < b) + 1)) & 1;
-            break;
-        case STEP_ADD:
-            r = a + b;
-            if (!within(r, bound)) [[unlikely]]
-                return runPlanStepsFully(ctx, plan, first);
-            break;
-        case STEP_SUBTRACT:
-            r = a - b;
-            if (!within(r, bound)) [[unlikely]]
-                return runPlanStepsFully(ctx, plan, first);
-            break;
-        case STEP_MULTIPLY:
-            if (__builtin_mul_overflow(a, b, &r) || !within(r, bound)) [[unlikely]]
-                return runPlanStepsFully(ctx, plan, first);
-            break;
-        default: {
-            // A quotient is no longer than the dividend and a remainder no
-            // longer than the divisor (no power reaches here).
-            if (b == 0) [[unlikely]]
-                return runPlanStepsFully(ctx, plan, first);
-            int64_t rem;
-            divideWhole(a, b, &r, &rem);
-            if (s->kind == STEP_REMAINDER) r = rem;
-            else if (s->kind == STEP_DIVIDE && rem != 0) return runPlanStepsFully(ctx, plan, first);
-        }
-        }
-        if (s == last) break;
-        *slot = r;
-    }
+    if (!quickStep(plan, &plan->steps[steps - 1], slots, plan->resultBound, &r)) [[unlikely]]
+        return runPlanStepsFully(ctx, plan, first);
     ctx->r.currentCell = first + plan->endOffset;
     return {r, PLAN_RAN | plan->flags};
 }
+
+// The quick runs by quickShape.
+using QuickRun = PlanRun (*)(InvocationContext *, IntegerPlan *, const uint8_t *);
+constexpr QuickRun quickRuns[] = {
+    runQuickSteps<0, 0>, runQuickSteps<2, 1>, runQuickSteps<2, 2>, runQuickSteps<2, 3>, runQuickSteps<3, 1>,
+    runQuickSteps<3, 2>, runQuickSteps<3, 3>, runQuickSteps<4, 1>, runQuickSteps<4, 2>, runQuickSteps<4, 3>,
+};
+static_assert(sizeof quickRuns / sizeof quickRuns[0] ==
+              1 + (QUICK_STEPS_MAX - QUICK_STEPS_MIN + 1) * QUICK_VARIABLES_MAX);
 
 // The one-step fields' bounds at the current settings; false (the fields
 // stay unused) when the literal is beyond them, which leaves every run of
@@ -666,7 +695,7 @@ struct PlanRun {
 [[gnu::noinline]] bool setOneStepBounds(InvocationContext *ctx, IntegerPlan *plan) {
     plan->oneStepSettings = 0;
     // Of several steps, the quick run takes no compound and no power.
-    if (!plan->oneStepKind && ((plan->flags & PLAN_COMPOUNDS) || plan->powers)) return false;
+    if (!plan->oneStepKind && (plan->flags & (PLAN_COMPOUNDS | PLAN_POWERS))) return false;
     const int32_t digits = ctx->r.numericDigits, precision = digits - ctx->r.numericFuzz;
     const int64_t operand = digitLimit(digits < 18 ? digits : 18);
     const int64_t compared = digitLimit(precision < 18 ? precision : 18);
@@ -758,7 +787,7 @@ PlanRun runIntegerPlan(InvocationContext *ctx, const uint8_t *first, uint8_t req
     if (plan->oneStepSettings != settingsKey(ctx)) [[unlikely]]
         return runPlanAnew(ctx, plan, first);
     const uint8_t kind = plan->oneStepKind;
-    if (!kind) return runPlanSteps(ctx, plan, first);
+    if (!kind) return quickRuns[plan->quickShape](ctx, plan, first);
     const int16_t level = (int16_t)ctx->r.procedureLevel;
     const VariableEntry *const left = plan->leftEntry, *const right = plan->rightEntry;
     const int64_t bound = plan->operandBound;
