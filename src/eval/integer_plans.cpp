@@ -396,11 +396,13 @@ inline uintptr_t cellNumberOf(InvocationContext *ctx, const uint8_t *first) {
     return ((uintptr_t)first - (uintptr_t)cellAt(ctx->p.mainImage.tokens, 0)) / CELL_BYTES;
 }
 
-// The same spread without the division: cell n lies 6n bytes from cell 0,
-// and 3n taken modulo 256 differs for any 256 cells in a row as n does.
-inline size_t planIndex(InvocationContext *ctx, const uint8_t *first) {
+// The same spread without the division: cell n lies at c + 6n, and half of
+// that, c / 2 + 3n rounded down, taken modulo 256 differs for any 256 cells
+// in a row as n does, wherever the image lies (the entries of two cells
+// meet exactly when their numbers do modulo 256).
+inline size_t planIndex(InvocationContext *, const uint8_t *first) {
     static_assert(PLAN_ENTRIES == 256 && CELL_BYTES == 6);
-    return (((uintptr_t)first - (uintptr_t)cellAt(ctx->p.mainImage.tokens, 0)) >> 1) % PLAN_ENTRIES;
+    return ((uintptr_t)first >> 1) % PLAN_ENTRIES;
 }
 
 // planFor when the expression's entry holds another one (or there is no
