@@ -3,6 +3,8 @@
 #include "eval/integer_plans.h"
 #include <cstddef>
 #include <cstring>
+#include <array>
+#include <utility>
 #include "context/context.h"
 #include "arith/arith.h"
 #include "arith/number_cache.h"
@@ -91,7 +93,7 @@ struct IntegerPlan {
     uint8_t stepCount;      // 0: the expression has no plan
     uint8_t literalCount;
     uint8_t variableCount;  // distinct variables
-    uint8_t quickShape;     // of several steps: which quick run serves it (0: the general one)
+    uint8_t runIndex;       // the quick run that serves it (planRuns)
     uint8_t literalDigits;  // digits of the longest literal (0: none)
     uint16_t compoundLeaves;
     PlanStep steps[PLAN_STEPS];
@@ -302,13 +304,24 @@ uint8_t leafSlot(IntegerPlan *plan, const PlanOperand &o) {
     return (uint8_t)(PLAN_LEAVES + plan->variableCount++);
 }
 
-// The quick runs unrolled for the commonest plans of several steps: two to
-// four steps on one to three variables.
+// The quick runs of plans (planRuns): 0 the general run of several steps;
+// then runs unrolled for the commonest plans of several steps, two to four
+// steps on one to three variables; then a run of each one-step kind for
+// each shape of operands (a comparison by the outcomes it is true for).
 constexpr int QUICK_STEPS_MIN = 2, QUICK_STEPS_MAX = 4, QUICK_VARIABLES_MAX = 3;
-inline uint8_t quickShapeOf(int steps, int variables) {
+constexpr int ONE_STEP_RUNS = 1 + (QUICK_STEPS_MAX - QUICK_STEPS_MIN + 1) * QUICK_VARIABLES_MAX;
+constexpr int VARIABLE_LITERAL = 0, LITERAL_VARIABLE = 1, VARIABLE_VARIABLE = 2, OPERAND_SHAPES = 3;
+constexpr int ONE_STEP_KINDS = STEP_COMPARE + 5;  // STEP_COMPARE + outcomes - 1 for outcomes 1..6
+constexpr int PLAN_RUNS = ONE_STEP_RUNS + ONE_STEP_KINDS * OPERAND_SHAPES;
+
+inline uint8_t severalStepsRun(int steps, int variables) {
     if (steps < QUICK_STEPS_MIN || steps > QUICK_STEPS_MAX || variables < 1 || variables > QUICK_VARIABLES_MAX)
         return 0;
     return (uint8_t)(1 + (steps - QUICK_STEPS_MIN) * QUICK_VARIABLES_MAX + (variables - 1));
+}
+inline uint8_t oneStepRun(int kind, int outcomes, int shape) {
+    if (kind == STEP_COMPARE) kind += outcomes - 1;
+    return (uint8_t)(ONE_STEP_RUNS + (kind - 1) * OPERAND_SHAPES + shape);
 }
 
 void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
@@ -357,7 +370,7 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
                             (compounds ? PLAN_COMPOUNDS : 0) |
                             (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR ? PLAN_ENDS_CLAUSE : 0));
     plan->stepCount = (uint8_t)d.stepCount;
-    plan->quickShape = quickShapeOf(d.stepCount, plan->variableCount);
+    plan->runIndex = severalStepsRun(d.stepCount, plan->variableCount);
     // One operation on a variable and a literal or on two variables: the
     // one-step fields (the bounds are set at the first run, and again when
     // DIGITS or FUZZ changed).
@@ -369,6 +382,10 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
         plan->literal = one.left.from == FROM_LITERAL ? one.left.literal : one.right.literal;
         plan->oneStepOperation = one.operation;
         plan->oneStepKind = one.kind;
+        plan->runIndex = oneStepRun(one.kind, one.operation,
+                                    !plan->rightEntry  ? VARIABLE_LITERAL
+                                    : !plan->leftEntry ? LITERAL_VARIABLE
+                                                       : VARIABLE_VARIABLE);
     }
 }
 
@@ -682,15 +699,6 @@ template <int STEPS, int VARIABLES>
     return {r, PLAN_RAN | plan->flags};
 }
 
-// The quick runs by quickShape.
-using QuickRun = PlanRun (*)(InvocationContext *, IntegerPlan *, const uint8_t *);
-constexpr QuickRun quickRuns[] = {
-    runQuickSteps<0, 0>, runQuickSteps<2, 1>, runQuickSteps<2, 2>, runQuickSteps<2, 3>, runQuickSteps<3, 1>,
-    runQuickSteps<3, 2>, runQuickSteps<3, 3>, runQuickSteps<4, 1>, runQuickSteps<4, 2>, runQuickSteps<4, 3>,
-};
-static_assert(sizeof quickRuns / sizeof quickRuns[0] ==
-              1 + (QUICK_STEPS_MAX - QUICK_STEPS_MIN + 1) * QUICK_VARIABLES_MAX);
-
 // The one-step fields' bounds at the current settings; false (the fields
 // stay unused) when the literal is beyond them, which leaves every run of
 // the plan at these settings to the full run.
@@ -737,6 +745,70 @@ static_assert(sizeof quickRuns / sizeof quickRuns[0] ==
     return plan->oneStepKind ? runOneStepFully(ctx, plan, first) : runPlanStepsFully(ctx, plan, first);
 }
 
+// A plan of one step of the kind given (of a comparison, STEP_COMPARE +
+// the outcomes it is true for - 1) on operands of the shape given,
+// whose bounds are set at these settings, on variables whose values
+// remember their integer; any check that fails leaves the run to the full
+// one, which decides exactly.
+template <int KIND, int SHAPE>
+[[gnu::noinline]] PlanRun runOneStep(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
+    const int16_t level = (int16_t)ctx->r.procedureLevel;
+    const int64_t bound = plan->operandBound;
+    int64_t a = plan->literal, b = a, r;
+    if (SHAPE != LITERAL_VARIABLE && (!recordedInteger(plan->leftEntry, level, &a) || !within(a, bound)))
+        [[unlikely]] return runOneStepFully(ctx, plan, first);
+    if (SHAPE != VARIABLE_LITERAL && (!recordedInteger(plan->rightEntry, level, &b) || !within(b, bound)))
+        [[unlikely]] return runOneStepFully(ctx, plan, first);
+    if constexpr (KIND >= STEP_COMPARE) {
+        // Outcomes: bit 0 less, 1 equal, 2 greater.
+        constexpr int outcomes = KIND - STEP_COMPARE + 1;
+        if constexpr (outcomes == 1) r = a < b;
+        else if constexpr (outcomes == 2) r = a == b;
+        else if constexpr (outcomes == 3) r = a <= b;
+        else if constexpr (outcomes == 4) r = a > b;
+        else if constexpr (outcomes == 5) r = a != b;
+        else r = a >= b;
+    } else if constexpr (KIND == STEP_ADD || KIND == STEP_SUBTRACT || KIND == STEP_MULTIPLY) {
+        if constexpr (KIND == STEP_ADD) r = a + b;
+        else if constexpr (KIND == STEP_SUBTRACT) r = a - b;
+        else if (__builtin_mul_overflow(a, b, &r)) [[unlikely]]
+            return runOneStepFully(ctx, plan, first);
+        if (!within(r, plan->resultBound)) [[unlikely]]
+            return runOneStepFully(ctx, plan, first);
+    } else if constexpr (KIND == STEP_POWER) {
+        return runOneStepFully(ctx, plan, first);  // never made: a power has no one-step fields
+    } else {
+        // A quotient is no longer than the dividend and a remainder no longer
+        // than the divisor, so both are within the result bound.
+        if (b == 0) [[unlikely]]
+            return runOneStepFully(ctx, plan, first);
+        int64_t rem;
+        divideWhole(a, b, &r, &rem);
+        if constexpr (KIND == STEP_REMAINDER) r = rem;
+        else if (KIND == STEP_DIVIDE && rem != 0) return runOneStepFully(ctx, plan, first);
+    }
+    ctx->r.currentCell = first + plan->endOffset;
+    return {r, plan->flags};
+}
+
+using PlanRunner = PlanRun (*)(InvocationContext *, IntegerPlan *, const uint8_t *);
+
+template <int I>
+constexpr PlanRunner planRunAt() {
+    if constexpr (I == 0) return runQuickSteps<0, 0>;
+    else if constexpr (I < ONE_STEP_RUNS)
+        return runQuickSteps<QUICK_STEPS_MIN + (I - 1) / QUICK_VARIABLES_MAX, 1 + (I - 1) % QUICK_VARIABLES_MAX>;
+    else return runOneStep<1 + (I - ONE_STEP_RUNS) / OPERAND_SHAPES, (I - ONE_STEP_RUNS) % OPERAND_SHAPES>;
+}
+
+template <size_t... I>
+constexpr std::array<PlanRunner, sizeof...(I)> planRunTable(std::index_sequence<I...>) {
+    return {planRunAt<(int)I>()...};
+}
+
+// The quick runs by runIndex.
+constexpr std::array<PlanRunner, PLAN_RUNS> planRuns = planRunTable(std::make_index_sequence<PLAN_RUNS>());
+
 // runIntegerPlan in full: the plan made when there is none yet, the
 // evaluation areas set up when no evaluation has run yet.
 [[gnu::noinline]] PlanRun runNewPlan(InvocationContext *ctx, const uint8_t *first, uint8_t required) {
@@ -767,10 +839,9 @@ inline bool mayHavePlan(const uint8_t *first) {
 // mayHavePlan, so that test is made only when the expression's entry holds
 // another.
 //
-// The commonest case is taken here without a call (a plan of one step on a
-// variable and a literal or two variables whose values remember their
-// integer, with its bounds set at these settings); anything else, and any
-// check that fails, is left to the full run, which decides exactly.
+// A plan whose bounds are set at these settings goes to its quick run
+// (without a frame, by a jump); anything else, and any check that fails
+// there, is left to the full run, which decides exactly.
 PlanRun runIntegerPlan(InvocationContext *ctx, const uint8_t *first, uint8_t required) {
     IntegerPlanTable *table = ctx->p.integerPlans;
     if (!table) [[unlikely]]
@@ -788,36 +859,7 @@ PlanRun runIntegerPlan(InvocationContext *ctx, const uint8_t *first, uint8_t req
         return runNewPlan(ctx, first, required);
     if (plan->oneStepSettings != settingsKey(ctx)) [[unlikely]]
         return runPlanAnew(ctx, plan, first);
-    const uint8_t kind = plan->oneStepKind;
-    if (!kind) return quickRuns[plan->quickShape](ctx, plan, first);
-    const int16_t level = (int16_t)ctx->r.procedureLevel;
-    const VariableEntry *const left = plan->leftEntry, *const right = plan->rightEntry;
-    const int64_t bound = plan->operandBound;
-    int64_t a = plan->literal, b = a, r;
-    if ((left && (!recordedInteger(left, level, &a) || !within(a, bound))) ||
-        (right && (!recordedInteger(right, level, &b) || !within(b, bound)))) [[unlikely]]
-        return runOneStepFully(ctx, plan, first);
-    if (kind == STEP_COMPARE) {
-        r = (plan->oneStepOperation >> ((a > b) - (a < b) + 1)) & 1;
-    } else if (kind <= STEP_MULTIPLY) {
-        if (kind == STEP_ADD) r = a + b;
-        else if (kind == STEP_SUBTRACT) r = a - b;
-        else if (__builtin_mul_overflow(a, b, &r)) [[unlikely]]
-            return runOneStepFully(ctx, plan, first);
-        if (!within(r, plan->resultBound)) [[unlikely]]
-            return runOneStepFully(ctx, plan, first);
-    } else {
-        // A quotient is no longer than the dividend and a remainder no longer
-        // than the divisor, so both are within the result bound.
-        if (b == 0) [[unlikely]]
-            return runOneStepFully(ctx, plan, first);
-        int64_t rem;
-        divideWhole(a, b, &r, &rem);
-        if (kind == STEP_REMAINDER) r = rem;
-        else if (kind == STEP_DIVIDE && rem != 0) return runOneStepFully(ctx, plan, first);
-    }
-    ctx->r.currentCell = first + plan->endOffset;
-    return {r, plan->flags};
+    return planRuns[plan->runIndex](ctx, plan, first);
 }
 
 }  // namespace
