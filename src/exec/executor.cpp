@@ -457,25 +457,6 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
             }
             goto nextClause;
         case KW_IF:
-            executeIf(ctx);
-            if (unlikely(traced)) break;
-            // The jump over THEN (false) or the THEN (true) follows; what the
-            // loop would do for it is done here without the dispatch. Its
-            // line and clause are those of the next clause at once, and a
-            // jump is never traced.
-            clauseChecks(ctx);
-            cell = ctx->r.currentCell;
-            code = cellCodeAt(cell);
-            if (code == CL_JUMP) {
-                ctx->clausesSinceEntry++;
-                ctx->r.currentCell = cell + (ptrdiff_t)cellValueAt(cell) * CELL;
-            } else if (code == KW_THEN && !(ctx->r.traceSetting & (TRACE_CLAUSES | TRACE_COMMANDS | TRACE_LABELS))) {
-                ctx->clausesSinceEntry++;
-                ctx->r.traceIndent++;
-                openThenElse++;
-                ctx->r.currentCell = cell + CELL;
-            }
-            goto nextClause;
         case KW_WHEN:
             executeIf(ctx);
             break;
