@@ -48,7 +48,7 @@ static inline void releaseValue(InvocationContext *ctx, StringRef v) {
 }
 
 // The slow part of the per-clause checks, reached only when a flag is set.
-static void clauseRequests(InvocationContext *ctx) {
+[[gnu::noinline]] static void clauseRequests(InvocationContext *ctx) {
     // Cleared before the requests are read, so that one made meanwhile is
     // seen at the next clause; polled exits keep it set.
     ctx->clauseAttention = ctx->p.pollExits;
@@ -77,7 +77,7 @@ static void clauseRequests(InvocationContext *ctx) {
 // Clause tracing before a clause runs: every clause when all clauses are
 // traced (but jumps, deferred errors, the end and the THEN/ELSE ends);
 // commands and labels under their own settings. True when a line was shown.
-static bool traceClauseIfAsked(InvocationContext *ctx, const uint8_t *cell, int code) {
+[[gnu::noinline]] static bool traceClauseIfAsked(InvocationContext *ctx, const uint8_t *cell, int code) {
     uint16_t t = ctx->r.traceSetting;
     if (t & TRACE_CLAUSES) {
         if (code == 154 || code == CL_JUMP || code == TK_ERROR || code == CL_EOF || code == CL_ERROR ||
@@ -160,7 +160,7 @@ static inline bool mayBeWholeExpression(const uint8_t *first) {
     ctx->r.currentCell = after;
 }
 
-static void executeDrop(InvocationContext *ctx) {
+[[gnu::noinline]] static void executeDrop(InvocationContext *ctx) {
     for (;;) {
         const uint8_t *cell = ctx->r.currentCell;
         int code = cellCodeAt(cell);
@@ -190,7 +190,7 @@ static void executeDrop(InvocationContext *ctx) {
 
 // ---- PROCEDURE ----------------------------------------------------------------
 
-static void executeProcedure(InvocationContext *ctx) {
+[[gnu::noinline]] static void executeProcedure(InvocationContext *ctx) {
     if (ctx->clausesSinceEntry != 1) raiseError(ctx, 17);
     enterProcedureLevel(ctx);
     if (cellCodeAt(ctx->r.currentCell) != KW_EXPOSE) return;
@@ -239,7 +239,7 @@ static bool wordIs(const char *p, size_t n, const char *upper) {
     return true;
 }
 
-static void executeOptions(InvocationContext *ctx) {
+[[gnu::noinline]] static void executeOptions(InvocationContext *ctx) {
     StringRef v = evaluateClauseExpression(ctx);
     const char *p = v.data(), *end = p ? v.end() : nullptr;
     while (p && p < end) {
@@ -271,7 +271,7 @@ static bool textIs(StringRef v, const char *text) {
     return v.start && v.length() == n && __builtin_memcmp(v.start, text, n) == 0;
 }
 
-static void executeNumeric(InvocationContext *ctx, int code) {
+[[gnu::noinline]] static void executeNumeric(InvocationContext *ctx, int code) {
     switch (code) {
     case CL_DIGITS_DEFAULT:
         if (ctx->r.numericFuzz >= 9) raiseError(ctx, 33);
@@ -342,7 +342,7 @@ static void setEnvironment(InvocationContext *ctx, StringRef name) {
     ctx->r.currentEnvironment = name;
 }
 
-static void executeCommand(InvocationContext *ctx) {
+[[gnu::noinline]] static void executeCommand(InvocationContext *ctx) {
     StringRef command = evaluateClauseExpression(ctx);
     traceCommandText(ctx, command);
     stringShare(command);
@@ -351,7 +351,7 @@ static void executeCommand(InvocationContext *ctx) {
     finishCommand(ctx, command, condition);
 }
 
-static void executeAddress(InvocationContext *ctx, int code) {
+[[gnu::noinline]] static void executeAddress(InvocationContext *ctx, int code) {
     ownRoutineSettings(ctx);
     switch (code) {
     case CL_ADDRESS_SWAP: {
@@ -393,7 +393,7 @@ static void executeAddress(InvocationContext *ctx, int code) {
 
 // ---- SAY ----------------------------------------------------------------------
 
-static void executeSay(InvocationContext *ctx) {
+[[gnu::noinline]] static void executeSay(InvocationContext *ctx) {
     StringRef v = evaluateClauseExpression(ctx);
     writeTerminalLine(ctx, v, TERMINAL_SAY);
     releaseValue(ctx, v);
