@@ -401,6 +401,31 @@ static void setEnvironment(InvocationContext *ctx, StringRef name) {
 
 // ---- The loop -----------------------------------------------------------------
 
+// Instructions the loop runs rarely, called rather than built into it, so
+// that its frequent paths keep their registers.
+[[gnu::noinline]] static int signalInstruction(InvocationContext *ctx, int code) {
+    return code == CL_SIGNAL ? executeSignalLabel(ctx) : executeSignalValue(ctx);
+}
+
+[[gnu::noinline]] static void trapInstruction(InvocationContext *ctx, int code, bool on) {
+    if (on) executeTrapOn(ctx, code);
+    else executeTrapOff(ctx, code);
+}
+
+[[gnu::noinline]] static void casedParseInstruction(InvocationContext *ctx, int code) {
+    int source = cellCodeAt(ctx->r.currentCell);
+    ctx->r.currentCell += CELL;
+    parseInstructionCased(ctx, parseHeadCase(code), parseHeadCaseless(code), source);
+}
+
+[[gnu::noinline]] static void queueInstruction(InvocationContext *ctx, int code) {
+    StringRef v = evaluateClauseExpression(ctx);
+    pushQueueLine(ctx, v, code == KW_PUSH);
+    releaseValue(ctx, v);
+}
+
+[[gnu::noinline]] static void traceInstruction(InvocationContext *ctx, int code) { executeTrace(ctx, code); }
+
 int executeClauses(InvocationContext *ctx, int bodyKind) {
     int openThenElse = 0;  // THEN/ELSE clauses opened by this call
     for (;;) {
@@ -561,17 +586,16 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
         case CL_END_NAMED:
             raiseError(ctx, 10);
         case CL_SIGNAL:
-            return executeSignalLabel(ctx);
         case CL_SIGNAL_VALUE:
         case CL_SIGNAL_EXPR:
-            return executeSignalValue(ctx);
+            return signalInstruction(ctx, code);
         case CL_SIGNAL_ON:
         case CL_CALL_ON:
-            executeTrapOn(ctx, code);
+            trapInstruction(ctx, code, true);
             break;
         case CL_SIGNAL_OFF:
         case CL_CALL_OFF:
-            executeTrapOff(ctx, code);
+            trapInstruction(ctx, code, false);
             break;
         case KW_PARSE:
         case CL_PARSE_UPPER: {
@@ -584,12 +608,9 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
         case CL_PARSE_LOWER:
         case CL_PARSE_CASELESS:
         case CL_PARSE_UPPER_CASELESS:
-        case CL_PARSE_LOWER_CASELESS: {
-            int source = cellCodeAt(ctx->r.currentCell);
-            ctx->r.currentCell += CELL;
-            parseInstructionCased(ctx, parseHeadCase(code), parseHeadCaseless(code), source);
+        case CL_PARSE_LOWER_CASELESS:
+            casedParseInstruction(ctx, code);
             break;
-        }
         case KW_PULL:
             parseInstruction(ctx, true, KW_PULL);
             break;
@@ -597,17 +618,14 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
             parseInstruction(ctx, true, KW_ARG);
             break;
         case KW_PUSH:
-        case KW_QUEUE: {
-            StringRef v = evaluateClauseExpression(ctx);
-            pushQueueLine(ctx, v, code == KW_PUSH);
-            releaseValue(ctx, v);
+        case KW_QUEUE:
+            queueInstruction(ctx, code);
             break;
-        }
         case KW_TRACE:
         case CL_TRACE_SETTING:
         case CL_TRACE_EXPR:
         case CL_TRACE_VALUE:
-            executeTrace(ctx, code);
+            traceInstruction(ctx, code);
             break;
         default:
             raiseError(ctx, 49);
