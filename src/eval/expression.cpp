@@ -943,24 +943,29 @@ static inline StringRef plainTermValue(InvocationContext *ctx, const uint8_t *ce
 
 StringRef evaluateClauseExpression(InvocationContext *ctx) {
     StringRef v = noValue;
-    if (cellCodeAt(ctx->r.currentCell) == TK_CALL_SYMBOL && !tracingIntermediates(ctx)) {
-        v = callOperation(ctx, ctx->r.currentCell);
+    const uint8_t *first = ctx->r.currentCell;
+    const int code = cellCodeAt(first);
+    if (code == TK_CALL_SYMBOL && !tracingIntermediates(ctx)) {
+        v = callOperation(ctx, first);
     } else {
-        // One simple variable with a value here or one literal, alone.
-        const uint8_t *first = ctx->r.currentCell;
-        const int code = cellCodeAt(first);
+        // One simple variable with a value here or one literal, alone: the
+        // clause ends after it, so there is nothing to check, and nothing to
+        // trace unless results are.
         const int next = cellCodeAt(first + CELL_BYTES);
         if ((next < 60 || next > TK_CALL_STRING) && next != TK_COMMA && next != TK_RPAREN && next != TK_ERROR &&
             !tracingIntermediates(ctx)) {
             v = plainTermValue(ctx, first, code);
-            if (v.start) ctx->r.currentCell = first + CELL_BYTES;
+            if (v.start) {
+                ctx->r.currentCell = first + CELL_BYTES;
+                if (!tracingResults(ctx)) return v;
+            }
         }
     }
     if (!v.start) v = evaluateExpression(ctx, false);
     const uint8_t *cell = ctx->r.currentCell;
-    int code = cellCodeAt(cell);
-    if (code == TK_RPAREN || code == TK_COMMA) raiseError(ctx, 37);
-    if (code == TK_ERROR) raiseDeferred(ctx, cell);
+    const int end = cellCodeAt(cell);
+    if (end == TK_RPAREN || end == TK_COMMA) raiseError(ctx, 37);
+    if (end == TK_ERROR) raiseDeferred(ctx, cell);
     if (tracingResults(ctx)) traceIntermediate(ctx, ">>>", v);
     return v;
 }

@@ -3,6 +3,8 @@
 #include "eval/integer_plans.h"
 #include <cstddef>
 #include <cstring>
+#include <array>
+#include <utility>
 #include "context/context.h"
 #include "arith/arith.h"
 #include "arith/number_cache.h"
@@ -35,6 +37,7 @@ enum : uint8_t {
     PLAN_ENDS_CLAUSE = 2, // the cell after it is not ")", "," or a deferred error
     PLAN_COMPOUNDS = 4,   // some operands are compounds
     PLAN_SERVES = 8,      // the expression has a plan (stepCount > 0)
+    PLAN_POWERS = 0x10,   // some step is a power
     PLAN_RAN = 0x80,      // with the flags of a plan that serves: what a successful run answers
 };
 
@@ -74,14 +77,14 @@ struct PlanStep {
 struct IntegerPlan {
     // The fields a run of a one-step plan reads, in the first 64 bytes.
     const uint8_t *first;   // the expression's first cell; null: an empty entry
-    // DIGITS and FUZZ (as settingsKey gives them) at which the one-step
-    // fields below hold; 0: never (a plan of several steps, a compound or
-    // a power, or a literal beyond the bound at these settings).
+    // DIGITS and FUZZ (as settingsKey gives them) at which the bounds below
+    // hold and the quick run serves; 0: never (a compound or a power, or a
+    // literal beyond the bound at these settings).
     int64_t oneStepSettings;
     const VariableEntry *leftEntry, *rightEntry;  // null: the literal
     int64_t literal;
-    int64_t operandBound;   // of a variable operand (the compared bound of a comparison)
-    int64_t resultBound;    // of a sum, difference or product
+    int64_t operandBound;   // of a variable operand (of one step: the compared bound of a comparison)
+    int64_t resultBound;    // of a sum, difference or product (of several steps: the last)
     uint8_t flags;          // PLAN_*
     uint8_t deepestSlot;    // highest operator-stack entry the evaluator writes, from its top
     uint8_t endOffset;      // bytes from the first cell to the one after the expression
@@ -90,7 +93,7 @@ struct IntegerPlan {
     uint8_t stepCount;      // 0: the expression has no plan
     uint8_t literalCount;
     uint8_t variableCount;  // distinct variables
-    uint8_t powers;         // some step is a power
+    uint8_t runIndex;       // the quick run that serves it (planRuns)
     uint8_t literalDigits;  // digits of the longest literal (0: none)
     uint16_t compoundLeaves;
     PlanStep steps[PLAN_STEPS];
@@ -100,7 +103,7 @@ struct IntegerPlan {
     // The values of a run (nothing a run calls runs a plan): the literals,
     // set when the plan is made, then the variables' values and the results.
     int64_t slots[PLAN_SLOTS];
-    uint8_t unused[8];
+    int64_t comparedBound;  // of several steps: of a comparison's operands
 };
 static_assert(sizeof(IntegerPlan) == 512);
 
@@ -301,6 +304,26 @@ uint8_t leafSlot(IntegerPlan *plan, const PlanOperand &o) {
     return (uint8_t)(PLAN_LEAVES + plan->variableCount++);
 }
 
+// The quick runs of plans (planRuns): 0 the general run of several steps;
+// then runs unrolled for the commonest plans of several steps, two to four
+// steps on one to three variables; then a run of each one-step kind for
+// each shape of operands (a comparison by the outcomes it is true for).
+constexpr int QUICK_STEPS_MIN = 2, QUICK_STEPS_MAX = 4, QUICK_VARIABLES_MAX = 3;
+constexpr int ONE_STEP_RUNS = 1 + (QUICK_STEPS_MAX - QUICK_STEPS_MIN + 1) * QUICK_VARIABLES_MAX;
+constexpr int VARIABLE_LITERAL = 0, LITERAL_VARIABLE = 1, VARIABLE_VARIABLE = 2, OPERAND_SHAPES = 3;
+constexpr int ONE_STEP_KINDS = STEP_COMPARE + 5;  // STEP_COMPARE + outcomes - 1 for outcomes 1..6
+constexpr int PLAN_RUNS = ONE_STEP_RUNS + ONE_STEP_KINDS * OPERAND_SHAPES;
+
+inline uint8_t severalStepsRun(int steps, int variables) {
+    if (steps < QUICK_STEPS_MIN || steps > QUICK_STEPS_MAX || variables < 1 || variables > QUICK_VARIABLES_MAX)
+        return 0;
+    return (uint8_t)(1 + (steps - QUICK_STEPS_MIN) * QUICK_VARIABLES_MAX + (variables - 1));
+}
+inline uint8_t oneStepRun(int kind, int outcomes, int shape) {
+    if (kind == STEP_COMPARE) kind += outcomes - 1;
+    return (uint8_t)(ONE_STEP_RUNS + (kind - 1) * OPERAND_SHAPES + shape);
+}
+
 void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     plan->first = first;
     plan->stepCount = 0;
@@ -339,14 +362,15 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
     static_assert(PLAN_CELLS * CELL_BYTES < 256);
     plan->endOffset = (uint8_t)(d.at * CELL_BYTES);
     const int end = codeAt(&d, d.at);
-    plan->flags = (uint8_t)(PLAN_SERVES | PLAN_RAN |
+    bool powers = false;
+    for (int i = 0; i < d.stepCount; i++)
+        if (d.steps[i].kind == STEP_POWER) powers = true;
+    plan->flags = (uint8_t)(PLAN_SERVES | PLAN_RAN | (powers ? PLAN_POWERS : 0) |
                             (d.steps[d.stepCount - 1].kind == STEP_COMPARE ? PLAN_COMPARISON : 0) |
                             (compounds ? PLAN_COMPOUNDS : 0) |
                             (end != TK_RPAREN && end != TK_COMMA && end != TK_ERROR ? PLAN_ENDS_CLAUSE : 0));
-    plan->powers = 0;
-    for (int i = 0; i < d.stepCount; i++)
-        if (d.steps[i].kind == STEP_POWER) plan->powers = 1;
     plan->stepCount = (uint8_t)d.stepCount;
+    plan->runIndex = severalStepsRun(d.stepCount, plan->variableCount);
     // One operation on a variable and a literal or on two variables: the
     // one-step fields (the bounds are set at the first run, and again when
     // DIGITS or FUZZ changed).
@@ -358,6 +382,10 @@ void decodePlan(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first)
         plan->literal = one.left.from == FROM_LITERAL ? one.left.literal : one.right.literal;
         plan->oneStepOperation = one.operation;
         plan->oneStepKind = one.kind;
+        plan->runIndex = oneStepRun(one.kind, one.operation,
+                                    !plan->rightEntry  ? VARIABLE_LITERAL
+                                    : !plan->leftEntry ? LITERAL_VARIABLE
+                                                       : VARIABLE_VARIABLE);
     }
 }
 
@@ -385,11 +413,13 @@ inline uintptr_t cellNumberOf(InvocationContext *ctx, const uint8_t *first) {
     return ((uintptr_t)first - (uintptr_t)cellAt(ctx->p.mainImage.tokens, 0)) / CELL_BYTES;
 }
 
-// The same spread without the division: cell n lies 6n bytes from cell 0,
-// and 3n taken modulo 256 differs for any 256 cells in a row as n does.
-inline size_t planIndex(InvocationContext *ctx, const uint8_t *first) {
+// The same spread without the division: cell n lies at c + 6n, and half of
+// that, c / 2 + 3n rounded down, taken modulo 256 differs for any 256 cells
+// in a row as n does, wherever the image lies (the entries of two cells
+// meet exactly when their numbers do modulo 256).
+inline size_t planIndex(InvocationContext *, const uint8_t *first) {
     static_assert(PLAN_ENTRIES == 256 && CELL_BYTES == 6);
-    return (((uintptr_t)first - (uintptr_t)cellAt(ctx->p.mainImage.tokens, 0)) >> 1) % PLAN_ENTRIES;
+    return ((uintptr_t)first >> 1) % PLAN_ENTRIES;
 }
 
 // planFor when the expression's entry holds another one (or there is no
@@ -586,44 +616,108 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return true;
 }
 
+// What a run gives: the value, and PLAN_RAN with the plan's flags, or 0
+// flags when the plan did not serve (in two registers).
+struct PlanRun {
+    int64_t value;
+    int flags;
+};
+
 // A plan of several steps found for its expression, with the flags and room
 // the caller needs, run: PLAN_RAN with the plan's flags, or 0.
-[[gnu::noinline]] int runPlanStepsFully(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
-                                        int64_t *value) {
-    if (!runSteps(ctx, plan, value)) return 0;
+[[gnu::noinline]] PlanRun runPlanStepsFully(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
+    int64_t value;
+    if (!runSteps(ctx, plan, &value)) return {};
     ctx->r.currentCell = first + plan->endOffset;
-    return PLAN_RAN | plan->flags;
+    return {value, PLAN_RAN | plan->flags};
 }
 
-// The same without a call or a frame for the commonest plans (variables
-// whose values remember their integer, no compound, no power, limits as at
-// the last run); anything else, and any check that fails, is left to the
-// full run, which decides exactly.
-[[gnu::noinline]] int runPlanSteps(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first, int64_t *value) {
-    const IntegerPlanTable *table = ctx->p.integerPlans;
-    if ((plan->flags & PLAN_COMPOUNDS) || plan->powers || table->limits.settings != settingsKey(ctx) ||
-        plan->literalDigits > ctx->r.numericDigits)
-        return runPlanStepsFully(ctx, plan, first, value);
-    const PlanLimits &limits = table->limits;
+// One step of a quick run on the values in slots: false when the full run
+// must decide (a result beyond `bound`, an operand of a comparison beyond
+// its bound, a division that is not exact or by zero).
+[[gnu::always_inline]] inline bool quickStep(const IntegerPlan *plan, const PlanStep *s, const int64_t *slots,
+                                             int64_t bound, int64_t *out) {
+    const int64_t a = slots[s->left], b = slots[s->right];
+    int64_t r;
+    switch (s->kind) {
+    case STEP_COMPARE:
+        if (!within(a, plan->comparedBound) || !within(b, plan->comparedBound)) return false;
+        *out = (s->operation >> ((a > b) - (a < b) + 1)) & 1;
+        return true;
+    case STEP_ADD:
+        r = a + b;
+        break;
+    case STEP_SUBTRACT:
+        r = a - b;
+        break;
+    case STEP_MULTIPLY:
+        if (__builtin_mul_overflow(a, b, &r)) return false;
+        break;
+    default: {
+        // A quotient is no longer than the dividend and a remainder no
+        // longer than the divisor (no power reaches here).
+        if (b == 0) return false;
+        int64_t rem;
+        divideWhole(a, b, &r, &rem);
+        if (s->kind == STEP_REMAINDER) r = rem;
+        else if (s->kind == STEP_DIVIDE && rem != 0) return false;
+        *out = r;
+        return true;
+    }
+    }
+    if (!within(r, bound)) return false;
+    *out = r;
+    return true;
+}
+
+// A plan of several steps whose bounds are set at these settings (no
+// compound, no power, every literal within the operand bound), on variables
+// whose values remember their integer, run without a frame; any check that
+// fails leaves the run to the full one, which decides exactly. With steps
+// and variables given (not 0) the loops are unrolled.
+template <int STEPS, int VARIABLES>
+[[gnu::noinline]] PlanRun runQuickSteps(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     const int16_t level = (int16_t)ctx->r.procedureLevel;
-    int64_t *slot = plan->slots + plan->literalCount;
-    for (int i = 0; i < plan->variableCount; i++)
-        if (!recordedInteger(plan->variables[i], level, slot + i) || !within(slot[i], limits.operand))
-            return runPlanStepsFully(ctx, plan, first, value);
-    if (!runStepList(ctx, plan, limits, false, value)) return runPlanStepsFully(ctx, plan, first, value);
+    const int64_t operand = plan->operandBound;
+    int64_t *const slots = plan->slots;
+    int64_t *const leaves = slots + plan->literalCount;
+    const int variables = VARIABLES ? VARIABLES : plan->variableCount;
+    const int steps = STEPS ? STEPS : plan->stepCount;
+#pragma GCC unroll 4
+    for (int i = 0; i < variables; i++)
+        if (!recordedInteger(plan->variables[i], level, leaves + i) || !within(leaves[i], operand)) [[unlikely]]
+            return runPlanStepsFully(ctx, plan, first);
+    int64_t *const results = leaves + variables;
+#pragma GCC unroll 4
+    for (int i = 0; i < steps - 1; i++)
+        if (!quickStep(plan, &plan->steps[i], slots, operand, results + i)) [[unlikely]]
+            return runPlanStepsFully(ctx, plan, first);
+    int64_t r;
+    if (!quickStep(plan, &plan->steps[steps - 1], slots, plan->resultBound, &r)) [[unlikely]]
+        return runPlanStepsFully(ctx, plan, first);
     ctx->r.currentCell = first + plan->endOffset;
-    return PLAN_RAN | plan->flags;
+    return {r, PLAN_RAN | plan->flags};
 }
 
 // The one-step fields' bounds at the current settings; false (the fields
 // stay unused) when the literal is beyond them, which leaves every run of
 // the plan at these settings to the full run.
 [[gnu::noinline]] bool setOneStepBounds(InvocationContext *ctx, IntegerPlan *plan) {
+    plan->oneStepSettings = 0;
+    // Of several steps, the quick run takes no compound and no power.
+    if (!plan->oneStepKind && (plan->flags & (PLAN_COMPOUNDS | PLAN_POWERS))) return false;
     const int32_t digits = ctx->r.numericDigits, precision = digits - ctx->r.numericFuzz;
     const int64_t operand = digitLimit(digits < 18 ? digits : 18);
-    plan->operandBound = plan->oneStepKind == STEP_COMPARE ? digitLimit(precision < 18 ? precision : 18) : operand;
+    const int64_t compared = digitLimit(precision < 18 ? precision : 18);
     plan->resultBound = digitLimit(digits);
-    plan->oneStepSettings = 0;
+    if (!plan->oneStepKind) {
+        plan->operandBound = operand;
+        plan->comparedBound = compared;
+        if (plan->literalDigits > digits) return false;
+        plan->oneStepSettings = settingsKey(ctx);
+        return true;
+    }
+    plan->operandBound = plan->oneStepKind == STEP_COMPARE ? compared : operand;
     if ((!plan->leftEntry || !plan->rightEntry) && !within(plan->literal, plan->operandBound)) return false;
     plan->oneStepSettings = settingsKey(ctx);
     return true;
@@ -632,39 +726,101 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
 // A plan of one step run in full: its operands as the arithmetic takes
 // them (a value that does not remember its integer from its text), every
 // check made.
-[[gnu::noinline]] int runOneStepFully(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
-                                      int64_t *value) {
+[[gnu::noinline]] PlanRun runOneStepFully(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     const int16_t level = (int16_t)ctx->r.procedureLevel;
     const PlanLimits &limits = currentLimits(ctx, ctx->p.integerPlans);
-    int64_t a = plan->literal, b = a;
+    int64_t a = plan->literal, b = a, value;
     if ((plan->leftEntry && !variableInteger(plan->leftEntry, level, &a)) ||
         (plan->rightEntry && !variableInteger(plan->rightEntry, level, &b)) ||
-        !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, value))
-        return 0;
+        !stepResult(ctx, plan->steps, a, b, limits, true, limits.result, &value))
+        return {};
     ctx->r.currentCell = first + plan->endOffset;
-    return plan->flags;
+    return {value, plan->flags};
 }
 
-// A plan of one step whose bounds were set at other settings (or never),
-// run: the bounds set for these settings, and the run made in full.
-[[gnu::noinline]] int runOneStepAnew(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first,
-                                     int64_t *value) {
+// A plan whose bounds were set at other settings (or never), run: the
+// bounds set for these settings, and the run made in full.
+[[gnu::noinline]] PlanRun runPlanAnew(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
     setOneStepBounds(ctx, plan);
-    return runOneStepFully(ctx, plan, first, value);
+    return plan->oneStepKind ? runOneStepFully(ctx, plan, first) : runPlanStepsFully(ctx, plan, first);
 }
+
+// A plan of one step of the kind given (of a comparison, STEP_COMPARE +
+// the outcomes it is true for - 1) on operands of the shape given,
+// whose bounds are set at these settings, on variables whose values
+// remember their integer; any check that fails leaves the run to the full
+// one, which decides exactly.
+template <int KIND, int SHAPE>
+[[gnu::noinline]] PlanRun runOneStep(InvocationContext *ctx, IntegerPlan *plan, const uint8_t *first) {
+    const int16_t level = (int16_t)ctx->r.procedureLevel;
+    const int64_t bound = plan->operandBound;
+    int64_t a = plan->literal, b = a, r;
+    if (SHAPE != LITERAL_VARIABLE && (!recordedInteger(plan->leftEntry, level, &a) || !within(a, bound)))
+        [[unlikely]] return runOneStepFully(ctx, plan, first);
+    if (SHAPE != VARIABLE_LITERAL && (!recordedInteger(plan->rightEntry, level, &b) || !within(b, bound)))
+        [[unlikely]] return runOneStepFully(ctx, plan, first);
+    if constexpr (KIND >= STEP_COMPARE) {
+        // Outcomes: bit 0 less, 1 equal, 2 greater.
+        constexpr int outcomes = KIND - STEP_COMPARE + 1;
+        if constexpr (outcomes == 1) r = a < b;
+        else if constexpr (outcomes == 2) r = a == b;
+        else if constexpr (outcomes == 3) r = a <= b;
+        else if constexpr (outcomes == 4) r = a > b;
+        else if constexpr (outcomes == 5) r = a != b;
+        else r = a >= b;
+    } else if constexpr (KIND == STEP_ADD || KIND == STEP_SUBTRACT || KIND == STEP_MULTIPLY) {
+        if constexpr (KIND == STEP_ADD) r = a + b;
+        else if constexpr (KIND == STEP_SUBTRACT) r = a - b;
+        else if (__builtin_mul_overflow(a, b, &r)) [[unlikely]]
+            return runOneStepFully(ctx, plan, first);
+        if (!within(r, plan->resultBound)) [[unlikely]]
+            return runOneStepFully(ctx, plan, first);
+    } else if constexpr (KIND == STEP_POWER) {
+        return runOneStepFully(ctx, plan, first);  // never made: a power has no one-step fields
+    } else {
+        // A quotient is no longer than the dividend and a remainder no longer
+        // than the divisor, so both are within the result bound.
+        if (b == 0) [[unlikely]]
+            return runOneStepFully(ctx, plan, first);
+        int64_t rem;
+        divideWhole(a, b, &r, &rem);
+        if constexpr (KIND == STEP_REMAINDER) r = rem;
+        else if (KIND == STEP_DIVIDE && rem != 0) return runOneStepFully(ctx, plan, first);
+    }
+    ctx->r.currentCell = first + plan->endOffset;
+    return {r, plan->flags};
+}
+
+using PlanRunner = PlanRun (*)(InvocationContext *, IntegerPlan *, const uint8_t *);
+
+template <int I>
+constexpr PlanRunner planRunAt() {
+    if constexpr (I == 0) return runQuickSteps<0, 0>;
+    else if constexpr (I < ONE_STEP_RUNS)
+        return runQuickSteps<QUICK_STEPS_MIN + (I - 1) / QUICK_VARIABLES_MAX, 1 + (I - 1) % QUICK_VARIABLES_MAX>;
+    else return runOneStep<1 + (I - ONE_STEP_RUNS) / OPERAND_SHAPES, (I - ONE_STEP_RUNS) % OPERAND_SHAPES>;
+}
+
+template <size_t... I>
+constexpr std::array<PlanRunner, sizeof...(I)> planRunTable(std::index_sequence<I...>) {
+    return {planRunAt<(int)I>()...};
+}
+
+// The quick runs by runIndex.
+constexpr std::array<PlanRunner, PLAN_RUNS> planRuns = planRunTable(std::make_index_sequence<PLAN_RUNS>());
 
 // runIntegerPlan in full: the plan made when there is none yet, the
 // evaluation areas set up when no evaluation has run yet.
-[[gnu::noinline]] int runNewPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
+[[gnu::noinline]] PlanRun runNewPlan(InvocationContext *ctx, const uint8_t *first, uint8_t required) {
     IntegerPlan *plan = planFor(ctx, first);
-    if (!plan || (plan->flags & required) != required) return 0;
+    if (!plan || (plan->flags & required) != required) return {};
     // The evaluator would stop with error 39 when its operator stack is full.
     if (!ctx->r.operatorStackTop)
         setEvaluationAreas(ctx, ctx->operandStackArea, ctx->operatorStackArea, ctx->spareArgumentArea);
-    if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return 0;
-    if (!plan->oneStepKind) return runPlanStepsFully(ctx, plan, first, value);
+    if (ctx->r.operatorStackTop + plan->deepestSlot >= (int32_t *)ctx->r.operatorStackLimit) return {};
+    if (!plan->oneStepKind) return runPlanStepsFully(ctx, plan, first);
     if (plan->oneStepSettings != settingsKey(ctx)) setOneStepBounds(ctx, plan);
-    return runOneStepFully(ctx, plan, first, value);
+    return runOneStepFully(ctx, plan, first);
 }
 
 // The expression at first may have a plan: a simple variable or number
@@ -683,79 +839,55 @@ inline bool mayHavePlan(const uint8_t *first) {
 // mayHavePlan, so that test is made only when the expression's entry holds
 // another.
 //
-// The commonest case is taken here without a call (a plan of one step on a
-// variable and a literal or two variables whose values remember their
-// integer, with its bounds set at these settings); anything else, and any
-// check that fails, is left to the full run, which decides exactly.
-int runIntegerPlan(InvocationContext *ctx, const uint8_t *first, int64_t *value, uint8_t required) {
+// A plan whose bounds are set at these settings goes to its quick run
+// (without a frame, by a jump); anything else, and any check that fails
+// there, is left to the full run, which decides exactly.
+PlanRun runIntegerPlan(InvocationContext *ctx, const uint8_t *first, uint8_t required) {
     IntegerPlanTable *table = ctx->p.integerPlans;
     if (!table) [[unlikely]]
-        return mayHavePlan(first) ? runNewPlan(ctx, first, value, required) : 0;
+        return mayHavePlan(first) ? runNewPlan(ctx, first, required) : PlanRun{};
     IntegerPlan *plan = &table->entries[planIndex(ctx, first)];
     // Kept in a register: the compiler would otherwise make it again from
     // the index at each use.
     __asm__("" : "+r"(plan));
-    if (plan->first != first) return mayHavePlan(first) ? runNewPlan(ctx, first, value, required) : 0;
-    if ((plan->flags & required) != required) return 0;
+    if (plan->first != first) return mayHavePlan(first) ? runNewPlan(ctx, first, required) : PlanRun{};
+    if ((plan->flags & required) != required) return {};
     // The evaluator's operator stack has room (before the first evaluation
     // its top and limit are both null, and the full way sets them).
     if ((uintptr_t)ctx->r.operatorStackTop + plan->deepestSlot * sizeof(int32_t) >=
         (uintptr_t)ctx->r.operatorStackLimit) [[unlikely]]
-        return runNewPlan(ctx, first, value, required);
+        return runNewPlan(ctx, first, required);
     if (plan->oneStepSettings != settingsKey(ctx)) [[unlikely]]
-        return plan->oneStepKind ? runOneStepAnew(ctx, plan, first, value) : runPlanSteps(ctx, plan, first, value);
-    const int16_t level = (int16_t)ctx->r.procedureLevel;
-    const VariableEntry *const left = plan->leftEntry, *const right = plan->rightEntry;
-    const int64_t bound = plan->operandBound;
-    int64_t a = plan->literal, b = a, r;
-    if ((left && (!recordedInteger(left, level, &a) || !within(a, bound))) ||
-        (right && (!recordedInteger(right, level, &b) || !within(b, bound)))) [[unlikely]]
-        return runOneStepFully(ctx, plan, first, value);
-    const uint8_t kind = plan->oneStepKind;
-    if (kind == STEP_COMPARE) {
-        r = (plan->oneStepOperation >> ((a > b) - (a < b) + 1)) & 1;
-    } else if (kind <= STEP_MULTIPLY) {
-        if (kind == STEP_ADD) r = a + b;
-        else if (kind == STEP_SUBTRACT) r = a - b;
-        else if (__builtin_mul_overflow(a, b, &r)) [[unlikely]]
-            return runOneStepFully(ctx, plan, first, value);
-        if (!within(r, plan->resultBound)) [[unlikely]]
-            return runOneStepFully(ctx, plan, first, value);
-    } else {
-        // A quotient is no longer than the dividend and a remainder no longer
-        // than the divisor, so both are within the result bound.
-        if (b == 0) [[unlikely]]
-            return runOneStepFully(ctx, plan, first, value);
-        int64_t rem;
-        divideWhole(a, b, &r, &rem);
-        if (kind == STEP_REMAINDER) r = rem;
-        else if (kind == STEP_DIVIDE && rem != 0) return runOneStepFully(ctx, plan, first, value);
-    }
-    *value = r;
-    ctx->r.currentCell = first + plan->endOffset;
-    return plan->flags;
+        return runPlanAnew(ctx, plan, first);
+    return planRuns[plan->runIndex](ctx, plan, first);
 }
 
 }  // namespace
 
 bool evaluateCompoundClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
     const uint8_t *first = ctx->r.currentCell;
-    return cellValueAt(first) == 3 && plannedOperator(cellCodeAt(first + 3 * CELL_BYTES)) &&
-           !tracingIntermediates(ctx) &&
-           runIntegerPlan(ctx, first, value, (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+    if (cellValueAt(first) != 3 || !plannedOperator(cellCodeAt(first + 3 * CELL_BYTES)) || tracingIntermediates(ctx))
+        return false;
+    const PlanRun run =
+        runIntegerPlan(ctx, first, (uint8_t)(PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+    *value = run.value;
+    return run.flags != 0;
 }
 
 bool evaluateIntegerPlan(InvocationContext *ctx, int64_t *value, bool *comparison) {
     if (tracingIntermediates(ctx)) return false;
-    const int ran = runIntegerPlan(ctx, ctx->r.currentCell, value, PLAN_SERVES);
-    *comparison = (ran & PLAN_COMPARISON) != 0;
-    return ran != 0;
+    const PlanRun run = runIntegerPlan(ctx, ctx->r.currentCell, PLAN_SERVES);
+    *value = run.value;
+    *comparison = (run.flags & PLAN_COMPARISON) != 0;
+    return run.flags != 0;
 }
 
 bool evaluateClausePlan(InvocationContext *ctx, int64_t *value, bool comparisonOnly) {
-    return !tracingIntermediates(ctx) &&
-           runIntegerPlan(ctx, ctx->r.currentCell, value,
-                          (uint8_t)(PLAN_SERVES | PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+    if (tracingIntermediates(ctx)) return false;
+    const PlanRun run = runIntegerPlan(ctx, ctx->r.currentCell,
+                                       (uint8_t)(PLAN_SERVES | PLAN_ENDS_CLAUSE | (comparisonOnly ? PLAN_COMPARISON : 0)));
+    *value = run.value;
+    return run.flags != 0;
 }
 
 void releaseIntegerPlans(InvocationContext *ctx) {

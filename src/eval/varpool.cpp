@@ -730,24 +730,30 @@ void bindArgumentSlot(InvocationContext *ctx, int32_t slot, StringRef v) {
     bindAtLevel(ctx, e, v, level);
 }
 
-void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v) {
-    VariableEntry *e = &ctx->p.variableSlots[slot];
-    StringRef old = e->value;
-    if (e->setLevel == currentLevel(ctx) && old.start) {
-        StringBlock *b = old.block;
-        // A small block only this variable holds takes the new text in
-        // place: a step of its last digit, or the whole text.
-        if (b->shareCount == 1 && old.start == b->dataStart) {
-            if (stepLastDigit(b, v)) return;
-            if (b->dataStart == (char *)(b + 1) && b->capacity >= 20 && b->numberState != NUMBER_NEVER) {
-                writeIntegerOver(b, v);
-                return;
-            }
-        }
+// assignIntegerSlot for a value that is not the last-digit step of the
+// variable's own block.
+[[gnu::noinline]] static void assignIntegerEntry(InvocationContext *ctx, VariableEntry *e, int64_t v) {
+    const StringRef old = e->value;
+    StringBlock *b = old.block;
+    // A small block only this variable holds takes the whole new text in place.
+    if (e->setLevel == currentLevel(ctx) && old.start && b->shareCount == 1 && old.start == b->dataStart &&
+        b->dataStart == (char *)(b + 1) && b->capacity >= 20 && b->numberState != NUMBER_NEVER) {
+        writeIntegerOver(b, v);
+        return;
     }
     StringRef s = integerResult(ctx, v);
     assignSimpleEntry(ctx, e, s);
     releaseTemp(ctx, s);
+}
+
+void assignIntegerSlot(InvocationContext *ctx, int32_t slot, int64_t v) {
+    VariableEntry *e = &ctx->p.variableSlots[slot];
+    const StringRef old = e->value;
+    // A block only this variable holds takes a step of its last digit in place.
+    if (e->setLevel == currentLevel(ctx) && old.start && old.block->shareCount == 1 &&
+        old.start == old.block->dataStart && stepLastDigit(old.block, v))
+        return;
+    assignIntegerEntry(ctx, e, v);
 }
 
 // The canonical text of v (|v| < 10^19) into the value at slot when it is a

@@ -190,6 +190,9 @@ static void assignControl(InvocationContext *ctx, LoopRecord *rec, StringRef val
     stringShare(value);
     stringUnshare(ctx, rec->lastAssigned);
     rec->lastAssigned = isInteger ? value : noValue;
+    // A block's text start and capacity stay as they are while the record's
+    // share holds it.
+    rec->lastInPlace = isInteger && value.start == value.block->dataStart && value.block->capacity >= 20;
     if (!isInteger) stringUnshare(ctx, value);
     rec->lastInteger = integer;
 }
@@ -288,10 +291,10 @@ int endLoopPass(InvocationContext *ctx) {
     if (last < rec->passLow || last > rec->passHigh || !rec->lastAssigned.start) return PASS_NOT_TAKEN;
     // Only the variable and the record hold the value last assigned: the new
     // number is written over it.
-    const StringRef cur = slotValue(ctx, rec->controlSlot);
+    const VariableEntry *e = rec->controlEntry;
     StringBlock *b = rec->lastAssigned.block;
-    if (cur.start != rec->lastAssigned.start || cur.block != b || cur.start != b->dataStart || b->shareCount != 2 ||
-        b->capacity < 20)
+    if (e->setLevel != (int16_t)ctx->r.procedureLevel || e->value.start != rec->lastAssigned.start ||
+        e->value.block != b || b->shareCount != 2 || !rec->lastInPlace)
         return PASS_NOT_TAKEN;
     const int64_t next = last + rec->stepInteger;
     ctx->r.nestingDepth = rec->entryDepth + 1;
@@ -330,6 +333,7 @@ int executeDoLoop(InvocationContext *ctx, int code) {
     rec.controlVariable = nullptr;
     rec.stepValue = rec.limitValue = rec.lastAssigned = noValue;
     rec.lastInteger = 0;
+    rec.lastInPlace = 0;
     rec.stepInteger = 1;
     rec.limitInteger = 0;
     rec.integerStep = 1;
@@ -441,7 +445,7 @@ int executeDoLoop(InvocationContext *ctx, int code) {
             rec.passAtEnd = PASS_CONTROLLED;
     }
     if (rec.passAtEnd == PASS_CONTROLLED) {
-        rec.controlSlot = cellValueAt(rec.controlVariable);
+        rec.controlEntry = &ctx->p.variableSlots[cellValueAt(rec.controlVariable)];
         rec.passSettings = 0;
         rec.endMask = rec.stepInteger < 0 ? -1 : 0;
         rec.endKey = hasLimit ? rec.limitInteger ^ rec.endMask : INT64_MAX;

@@ -4,6 +4,7 @@
 #include "storage/strings.h"
 
 struct InvocationContext;
+struct VariableEntry;
 
 // One active repetitive loop. Lives in the frame of the operation running the
 // loop and is linked innermost first through ctx->r.loopStack.
@@ -16,6 +17,7 @@ struct LoopRecord {
     // and its integer form, valid while the variable still holds that block.
     StringRef lastAssigned;
     int64_t lastInteger;
+    uint8_t lastInPlace;             // lastAssigned is its whole small block, which may be written over
     int64_t stepInteger;
     int64_t limitInteger;
     uint8_t integerStep;             // stepInteger is valid
@@ -37,7 +39,7 @@ struct LoopRecord {
     // integers; the loop ends when the new integer, xor endMask (all ones
     // for a negative step), exceeds endKey.
     uint8_t passAtEnd;  // LoopPassKind
-    int32_t controlSlot;
+    const VariableEntry *controlEntry;  // the simple control variable's entry
     int64_t passSettings;
     int64_t passLow;
     int64_t passHigh;

@@ -48,7 +48,7 @@ static inline void releaseValue(InvocationContext *ctx, StringRef v) {
 }
 
 // The slow part of the per-clause checks, reached only when a flag is set.
-static void clauseRequests(InvocationContext *ctx) {
+[[gnu::noinline]] static void clauseRequests(InvocationContext *ctx) {
     // Cleared before the requests are read, so that one made meanwhile is
     // seen at the next clause; polled exits keep it set.
     ctx->clauseAttention = ctx->p.pollExits;
@@ -77,7 +77,7 @@ static void clauseRequests(InvocationContext *ctx) {
 // Clause tracing before a clause runs: every clause when all clauses are
 // traced (but jumps, deferred errors, the end and the THEN/ELSE ends);
 // commands and labels under their own settings. True when a line was shown.
-static bool traceClauseIfAsked(InvocationContext *ctx, const uint8_t *cell, int code) {
+[[gnu::noinline]] static bool traceClauseIfAsked(InvocationContext *ctx, const uint8_t *cell, int code) {
     uint16_t t = ctx->r.traceSetting;
     if (t & TRACE_CLAUSES) {
         if (code == 154 || code == CL_JUMP || code == TK_ERROR || code == CL_EOF || code == CL_ERROR ||
@@ -128,8 +128,8 @@ static inline bool mayBeWholeExpression(const uint8_t *first) {
 
 [[gnu::always_inline]] static inline void executeAssignment(InvocationContext *ctx) {
     const uint8_t *target = ctx->r.currentCell;
-    if (!isVariableReferenceCode(cellCodeAt(target))) raiseError(ctx, 31);
     const int code = cellCodeAt(target);
+    if (code != TK_SYMBOL && !isVariableReferenceCode(code)) raiseError(ctx, 31);
     if (code == TK_SYMBOL) {
         if (!tracingResults(ctx)) {
             // A whole-number expression goes into the variable without a value
@@ -160,7 +160,7 @@ static inline bool mayBeWholeExpression(const uint8_t *first) {
     ctx->r.currentCell = after;
 }
 
-static void executeDrop(InvocationContext *ctx) {
+[[gnu::noinline]] static void executeDrop(InvocationContext *ctx) {
     for (;;) {
         const uint8_t *cell = ctx->r.currentCell;
         int code = cellCodeAt(cell);
@@ -190,7 +190,7 @@ static void executeDrop(InvocationContext *ctx) {
 
 // ---- PROCEDURE ----------------------------------------------------------------
 
-static void executeProcedure(InvocationContext *ctx) {
+[[gnu::noinline]] static void executeProcedure(InvocationContext *ctx) {
     if (ctx->clausesSinceEntry != 1) raiseError(ctx, 17);
     enterProcedureLevel(ctx);
     if (cellCodeAt(ctx->r.currentCell) != KW_EXPOSE) return;
@@ -239,7 +239,7 @@ static bool wordIs(const char *p, size_t n, const char *upper) {
     return true;
 }
 
-static void executeOptions(InvocationContext *ctx) {
+[[gnu::noinline]] static void executeOptions(InvocationContext *ctx) {
     StringRef v = evaluateClauseExpression(ctx);
     const char *p = v.data(), *end = p ? v.end() : nullptr;
     while (p && p < end) {
@@ -271,7 +271,7 @@ static bool textIs(StringRef v, const char *text) {
     return v.start && v.length() == n && __builtin_memcmp(v.start, text, n) == 0;
 }
 
-static void executeNumeric(InvocationContext *ctx, int code) {
+[[gnu::noinline]] static void executeNumeric(InvocationContext *ctx, int code) {
     switch (code) {
     case CL_DIGITS_DEFAULT:
         if (ctx->r.numericFuzz >= 9) raiseError(ctx, 33);
@@ -342,7 +342,7 @@ static void setEnvironment(InvocationContext *ctx, StringRef name) {
     ctx->r.currentEnvironment = name;
 }
 
-static void executeCommand(InvocationContext *ctx) {
+[[gnu::noinline]] static void executeCommand(InvocationContext *ctx) {
     StringRef command = evaluateClauseExpression(ctx);
     traceCommandText(ctx, command);
     stringShare(command);
@@ -351,7 +351,7 @@ static void executeCommand(InvocationContext *ctx) {
     finishCommand(ctx, command, condition);
 }
 
-static void executeAddress(InvocationContext *ctx, int code) {
+[[gnu::noinline]] static void executeAddress(InvocationContext *ctx, int code) {
     ownRoutineSettings(ctx);
     switch (code) {
     case CL_ADDRESS_SWAP: {
@@ -393,13 +393,38 @@ static void executeAddress(InvocationContext *ctx, int code) {
 
 // ---- SAY ----------------------------------------------------------------------
 
-static void executeSay(InvocationContext *ctx) {
+[[gnu::noinline]] static void executeSay(InvocationContext *ctx) {
     StringRef v = evaluateClauseExpression(ctx);
     writeTerminalLine(ctx, v, TERMINAL_SAY);
     releaseValue(ctx, v);
 }
 
 // ---- The loop -----------------------------------------------------------------
+
+// Instructions the loop runs rarely, called rather than built into it, so
+// that its frequent paths keep their registers.
+[[gnu::noinline]] static int signalInstruction(InvocationContext *ctx, int code) {
+    return code == CL_SIGNAL ? executeSignalLabel(ctx) : executeSignalValue(ctx);
+}
+
+[[gnu::noinline]] static void trapInstruction(InvocationContext *ctx, int code, bool on) {
+    if (on) executeTrapOn(ctx, code);
+    else executeTrapOff(ctx, code);
+}
+
+[[gnu::noinline]] static void casedParseInstruction(InvocationContext *ctx, int code) {
+    int source = cellCodeAt(ctx->r.currentCell);
+    ctx->r.currentCell += CELL;
+    parseInstructionCased(ctx, parseHeadCase(code), parseHeadCaseless(code), source);
+}
+
+[[gnu::noinline]] static void queueInstruction(InvocationContext *ctx, int code) {
+    StringRef v = evaluateClauseExpression(ctx);
+    pushQueueLine(ctx, v, code == KW_PUSH);
+    releaseValue(ctx, v);
+}
+
+[[gnu::noinline]] static void traceInstruction(InvocationContext *ctx, int code) { executeTrace(ctx, code); }
 
 int executeClauses(InvocationContext *ctx, int bodyKind) {
     int openThenElse = 0;  // THEN/ELSE clauses opened by this call
@@ -561,17 +586,16 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
         case CL_END_NAMED:
             raiseError(ctx, 10);
         case CL_SIGNAL:
-            return executeSignalLabel(ctx);
         case CL_SIGNAL_VALUE:
         case CL_SIGNAL_EXPR:
-            return executeSignalValue(ctx);
+            return signalInstruction(ctx, code);
         case CL_SIGNAL_ON:
         case CL_CALL_ON:
-            executeTrapOn(ctx, code);
+            trapInstruction(ctx, code, true);
             break;
         case CL_SIGNAL_OFF:
         case CL_CALL_OFF:
-            executeTrapOff(ctx, code);
+            trapInstruction(ctx, code, false);
             break;
         case KW_PARSE:
         case CL_PARSE_UPPER: {
@@ -584,12 +608,9 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
         case CL_PARSE_LOWER:
         case CL_PARSE_CASELESS:
         case CL_PARSE_UPPER_CASELESS:
-        case CL_PARSE_LOWER_CASELESS: {
-            int source = cellCodeAt(ctx->r.currentCell);
-            ctx->r.currentCell += CELL;
-            parseInstructionCased(ctx, parseHeadCase(code), parseHeadCaseless(code), source);
+        case CL_PARSE_LOWER_CASELESS:
+            casedParseInstruction(ctx, code);
             break;
-        }
         case KW_PULL:
             parseInstruction(ctx, true, KW_PULL);
             break;
@@ -597,17 +618,14 @@ int executeClauses(InvocationContext *ctx, int bodyKind) {
             parseInstruction(ctx, true, KW_ARG);
             break;
         case KW_PUSH:
-        case KW_QUEUE: {
-            StringRef v = evaluateClauseExpression(ctx);
-            pushQueueLine(ctx, v, code == KW_PUSH);
-            releaseValue(ctx, v);
+        case KW_QUEUE:
+            queueInstruction(ctx, code);
             break;
-        }
         case KW_TRACE:
         case CL_TRACE_SETTING:
         case CL_TRACE_EXPR:
         case CL_TRACE_VALUE:
-            executeTrace(ctx, code);
+            traceInstruction(ctx, code);
             break;
         default:
             raiseError(ctx, 49);

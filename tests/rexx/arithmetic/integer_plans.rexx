@@ -33,6 +33,26 @@ end
 failed = failed + expect('digits changed', r.20 r.9 '|' s.20 s.9,,
   '1999999999 1000000000 2.00000000E+9 1.00000000E+9 | 1000000000 1999999999 1.00000000E+9 2.00000000E+9')
 
+/* Plans of two to six steps on one to three variables whose values
+   remember a whole number longer than DIGITS (the arithmetic rounds it), or
+   a short one, against INTERPRET. */
+numeric digits 20
+big = 12345678900 + 1; one = big - 12345678900; two = one + 1
+numeric digits 9
+exprs = 'big*big-big big*2+1 two*one-big+big big-one-two-big (one+two)*(big-one)-two one+two*one-two+one*2-big',
+  'one*one+one two*one+1 one-two-two (one+two)*(two-one)-two one+two*one-two+one*2-1 two*2>one+2'
+got = ''
+do pass = 1 to 2  /* the first pass makes the plans, the second runs them */
+  v1 = big*big-big; v2 = big*2+1; v3 = two*one-big+big; v4 = big-one-two-big; v5 = (one+two)*(big-one)-two
+  v6 = one+two*one-two+one*2-big; v7 = one*one+one; v8 = two*one+1; v9 = one-two-two
+  v10 = (one+two)*(two-one)-two; v11 = one+two*one-two+one*2-1; v12 = two*2>one+2
+end
+do k = 1 to words(exprs)
+  interpret 'y =' word(exprs, k)
+  failed = failed + expect('long' word(exprs, k), value('v' || k), y)
+end
+failed = failed + expect('long remainder', longRemainder(), 26)
+
 /* A value held elsewhere as well keeps its text. */
 a = 5; b = a; a = a + 1
 failed = failed + expect('shared', a b, '6 5')
@@ -135,6 +155,15 @@ trapNovalue: procedure
   return 'none'
 novalue:
   return condition('C') condition('D')
+
+/* The plan is made on a short value, then run on the long one. */
+longRemainder: procedure expose big two
+  signal on syntax name trapped
+  do k = 1 to 2
+    if k = 1 then w = two; else w = big
+    x = w // two + 1
+  end
+  return x
 
 trapSyntax: procedure
   parse arg a, b
