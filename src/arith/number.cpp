@@ -1,5 +1,6 @@
 // Numbers as strings: the work area, conversion of strings into operands,
 // rounding, and the formatting of operands as strings.
+#include <atomic>
 #include <cstring>
 #include "context/context.h"
 #include "arith/arith_internal.h"
@@ -25,11 +26,16 @@ ArithWork *arithWork(InvocationContext *ctx, int32_t precision) {
     // reallocate.
     int32_t want = precision < 64 ? 64 : precision;
     size_t bytes = bufferBytes(want);
-    uint8_t *block = (uint8_t *)contextAlloc(ctx, bytes * WB_COUNT + bytes * sizeof(int64_t));
+    const size_t buffers = WB_COUNT + COEFFICIENT_ENTRIES;
+    uint8_t *block = (uint8_t *)contextAlloc(ctx, bytes * buffers + bytes * sizeof(int64_t));
     if (!block) raiseError(ctx, 5);
     if (w->precision) contextFree(ctx, w->buf[0]);
     for (int i = 0; i < WB_COUNT; i++) w->buf[i] = block + i * bytes;
-    w->columns = (int64_t *)(block + WB_COUNT * bytes);
+    for (int i = 0; i < COEFFICIENT_ENTRIES; i++) {
+        w->coefficient[i].block = nullptr;
+        w->coefficient[i].digits = block + (WB_COUNT + i) * bytes;
+    }
+    w->columns = (int64_t *)(block + buffers * bytes);
     w->precision = want;
     return w;
 }
@@ -186,10 +192,62 @@ int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand 
     return 0;
 }
 
+// Stamps of remembered results, never reused (blocks may pass between
+// contexts).
+static std::atomic<uint64_t> coefficientStamps{0};
+
+// The entry remembered for b's text, or null.
+static inline const CoefficientEntry *rememberedCoefficient(const ArithWork *w, const StringBlock *b) {
+    for (int i = 0; i < COEFFICIENT_ENTRIES; i++) {
+        const CoefficientEntry &c = w->coefficient[i];
+        if (c.block == b && c.stamp == (uint64_t)b->numberMantissa) return &c;
+    }
+    return nullptr;
+}
+
+// Remember op, the operand placeNumber wrote as r's text with `zeros` zero
+// digits after its own, as the operand that text converts to.
+static void rememberCoefficient(InvocationContext *ctx, StringRef r, const DecimalOperand *op, int64_t zeros) {
+    ArithWork *w = (ArithWork *)ctx->workBuffers;
+    const int64_t count = op->digitCount + zeros;
+    const int64_t exponent = op->exponent - zeros;
+    StringBlock *b = r.block;
+    if (!w || !w->precision || count > (int64_t)workBufferBytes(w->precision) || op->digits[0] == 0 ||
+        b->numberState == NUMBER_NEVER || exponent + count - 1 > MAX_EXPONENT || exponent < -MAX_EXPONENT)
+        return;
+    CoefficientEntry &c = w->coefficient[w->nextCoefficient];
+    w->nextCoefficient = (w->nextCoefficient + 1) % COEFFICIENT_ENTRIES;
+    std::memcpy(c.digits, op->digits, (size_t)op->digitCount);
+    std::memset(c.digits + op->digitCount, 0, (size_t)zeros);
+    c.digitCount = (int32_t)count;
+    c.sign = op->sign;
+    c.exponent = exponent;
+    c.block = b;
+    c.stamp = coefficientStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    b->numberMantissa = (int64_t)c.stamp;
+    b->numberLength = (uint32_t)(b->dataEnd - b->dataStart);
+    b->numberState = NUMBER_OTHER;
+}
+
 int parseNumber(InvocationContext *ctx, StringRef s, int32_t precision, DecimalOperand *out, int slot) {
     if (s.isNoValue()) return 41;
     ArithWork *w = arithWork(ctx, precision);
-    return parseDigits(s.start, s.end(), precision, out, w->buf[slot ? WB_PARSE1 : WB_PARSE0]);
+    uint8_t *buf = w->buf[slot ? WB_PARSE1 : WB_PARSE0];
+    const StringBlock *b = s.block;
+    if (b->numberState == NUMBER_OTHER && b->numberMantissa != 0 && s.start == b->dataStart &&
+        b->numberLength == (uint32_t)(b->dataEnd - s.start)) {
+        const CoefficientEntry *c = rememberedCoefficient(w, b);
+        if (c && c->digitCount <= (int64_t)precision + 1) {
+            // A copy: the caller may round its operands in place.
+            std::memcpy(buf, c->digits, (size_t)c->digitCount);
+            out->digitCount = c->digitCount;
+            out->sign = c->sign;
+            out->exponent = c->exponent;
+            out->digits = buf;
+            return 0;
+        }
+    }
+    return parseDigits(s.start, s.end(), precision, out, buf);
 }
 
 bool isNumber(InvocationContext *ctx, StringRef s) {
@@ -326,6 +384,8 @@ StringRef placeNumber(InvocationContext *ctx, const DecimalOperand *op, int32_t 
             u /= 10;
         }
     }
+    const int64_t zeros = k > n ? k - n : 0;
+    if (n + zeros >= COEFFICIENT_MIN_DIGITS) rememberCoefficient(ctx, r, op, zeros);
     return r;
 }
 
