@@ -319,6 +319,19 @@ void integerOperand(int64_t v, uint8_t *buf, DecimalOperand *out) {
     for (int i = 0; i < n; i++) buf[i] = tmp[n - 1 - i];
 }
 
+// The characters of the digit values d[0..n) into out, sixteen at a time.
+static inline char *writeDigitChars(const uint8_t *d, int64_t n, char *out) {
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        DigitLanes lanes;
+        std::memcpy(&lanes, d + i, 16);
+        lanes += (uint8_t)'0';
+        std::memcpy(out + i, &lanes, 16);
+    }
+    for (; i < n; i++) out[i] = (char)('0' + d[i]);
+    return out + n;
+}
+
 static int decimalWidth(int64_t v) {
     int n = 1;
     while (v >= 10) {
@@ -363,17 +376,19 @@ StringRef placeNumber(InvocationContext *ctx, const DecimalOperand *op, int32_t 
     if (op->sign < 0) *out++ = '-';
     const uint8_t *d = op->digits;
     if (k >= n) {
-        for (int64_t i = 0; i < n; i++) *out++ = (char)('0' + d[i]);
-        for (int64_t i = n; i < k; i++) *out++ = '0';
+        out = writeDigitChars(d, n, out);
+        std::memset(out, '0', (size_t)(k - n));
+        out += k - n;
     } else if (k > 0) {
-        for (int64_t i = 0; i < k; i++) *out++ = (char)('0' + d[i]);
+        out = writeDigitChars(d, k, out);
         *out++ = '.';
-        for (int64_t i = k; i < n; i++) *out++ = (char)('0' + d[i]);
+        out = writeDigitChars(d + k, n - k, out);
     } else {
         *out++ = '0';
         *out++ = '.';
-        for (int64_t i = 0; i < -k; i++) *out++ = '0';
-        for (int64_t i = 0; i < n; i++) *out++ = (char)('0' + d[i]);
+        std::memset(out, '0', (size_t)-k);
+        out += -k;
+        out = writeDigitChars(d, n, out);
     }
     if (expWidth) {
         *out++ = 'E';
@@ -397,7 +412,7 @@ StringRef formatNumber(InvocationContext *ctx, DecimalOperand *op) {
         StringRef r = stringAlloc(ctx, len);
         char *out = r.start;
         if (op->sign < 0) *out++ = '-';
-        for (int32_t i = 0; i < op->digitCount; i++) out[i] = (char)('0' + op->digits[i]);
+        writeDigitChars(op->digits, op->digitCount, out);
         return r;
     }
     roundDigits(op, digits);
