@@ -62,6 +62,12 @@ struct ArithWork {
 // The work area sized for `precision`, (re)allocated when needed (error 5).
 ArithWork *arithWork(InvocationContext *ctx, int32_t precision);
 
+// parseNumber for an operand the caller only reads, and rounds (formats) only
+// to DIGITS: a remembered result of at most DIGITS digits is then lent
+// without a copy (its digits stay valid until the next result is formatted).
+int parseOperand(InvocationContext *ctx, StringRef s, int32_t precision, DecimalOperand *out, int slot,
+                 bool readOnly);
+
 // Parse into a given buffer. Answers 0 or 41.
 int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand *out, uint8_t *buf);
 

@@ -217,7 +217,7 @@ static void rememberCoefficient(InvocationContext *ctx, StringRef r, const Decim
         return;
     CoefficientEntry &c = w->coefficient[w->nextCoefficient];
     w->nextCoefficient = (w->nextCoefficient + 1) % COEFFICIENT_ENTRIES;
-    std::memcpy(c.digits, op->digits, (size_t)op->digitCount);
+    std::memmove(c.digits, op->digits, (size_t)op->digitCount);  // op may be c's own digits
     std::memset(c.digits + op->digitCount, 0, (size_t)zeros);
     c.digitCount = (int32_t)count;
     c.sign = op->sign;
@@ -230,6 +230,11 @@ static void rememberCoefficient(InvocationContext *ctx, StringRef r, const Decim
 }
 
 int parseNumber(InvocationContext *ctx, StringRef s, int32_t precision, DecimalOperand *out, int slot) {
+    return parseOperand(ctx, s, precision, out, slot, false);
+}
+
+int parseOperand(InvocationContext *ctx, StringRef s, int32_t precision, DecimalOperand *out, int slot,
+                 bool readOnly) {
     if (s.isNoValue()) return 41;
     ArithWork *w = arithWork(ctx, precision);
     uint8_t *buf = w->buf[slot ? WB_PARSE1 : WB_PARSE0];
@@ -238,6 +243,11 @@ int parseNumber(InvocationContext *ctx, StringRef s, int32_t precision, DecimalO
         b->numberLength == (uint32_t)(b->dataEnd - s.start)) {
         const CoefficientEntry *c = rememberedCoefficient(w, b);
         if (c && c->digitCount <= (int64_t)precision + 1) {
+            if (readOnly && c->digitCount <= ctx->r.numericDigits) {
+                // Nothing rounds an operand of at most DIGITS digits.
+                *out = DecimalOperand{c->digitCount, c->sign, c->exponent, c->digits};
+                return 0;
+            }
             // A copy: the caller may round its operands in place.
             std::memcpy(buf, c->digits, (size_t)c->digitCount);
             out->digitCount = c->digitCount;

@@ -68,3 +68,9 @@ s = 2 / 3
 v = s
 s = translate(s, '1', '6')
 say 'translated' s + 0 v + 0
+/* Rounded to a lower DIGITS, then used again at the full one. */
+x = 2 / 3
+numeric digits 49
+say 'at 49: x+0' x + 0
+numeric digits 50
+say 'at 50: x*1' x * 1
