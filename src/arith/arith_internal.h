@@ -42,6 +42,7 @@ struct CoefficientEntry {
     int32_t sign;
     int64_t exponent;
     uint8_t *digits;         // a buffer of the work area
+    uint64_t lastUse;        // when the entry was made or last served
 };
 
 constexpr int COEFFICIENT_ENTRIES = 4;
@@ -56,7 +57,8 @@ struct ArithWork {
                              // product or quotient
     DecimalOperand operand[2];
     CoefficientEntry coefficient[COEFFICIENT_ENTRIES];
-    uint32_t nextCoefficient;  // entry the next result replaces
+    uint64_t coefficientClock;  // counts the entries' uses; the least
+                                // recently used entry is replaced
 };
 
 // The work area sized for `precision`, (re)allocated when needed (error 5).

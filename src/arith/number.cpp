@@ -33,6 +33,7 @@ ArithWork *arithWork(InvocationContext *ctx, int32_t precision) {
     for (int i = 0; i < WB_COUNT; i++) w->buf[i] = block + i * bytes;
     for (int i = 0; i < COEFFICIENT_ENTRIES; i++) {
         w->coefficient[i].block = nullptr;
+        w->coefficient[i].lastUse = 0;
         w->coefficient[i].digits = block + (WB_COUNT + i) * bytes;
     }
     w->columns = (int64_t *)(block + buffers * bytes);
@@ -197,26 +198,28 @@ int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand 
 static std::atomic<uint64_t> coefficientStamps{0};
 
 // The entry remembered for b's text, or null.
-static inline const CoefficientEntry *rememberedCoefficient(const ArithWork *w, const StringBlock *b) {
+static inline CoefficientEntry *rememberedCoefficient(ArithWork *w, const StringBlock *b) {
     for (int i = 0; i < COEFFICIENT_ENTRIES; i++) {
-        const CoefficientEntry &c = w->coefficient[i];
+        CoefficientEntry &c = w->coefficient[i];
         if (c.block == b && c.stamp == (uint64_t)b->numberMantissa) return &c;
     }
     return nullptr;
 }
 
-// Remember op, the operand placeNumber wrote as r's text with `zeros` zero
-// digits after its own, as the operand that text converts to.
-static void rememberCoefficient(InvocationContext *ctx, StringRef r, const DecimalOperand *op, int64_t zeros) {
-    ArithWork *w = (ArithWork *)ctx->workBuffers;
+// Remember op as the operand b's text converts to: op's digits followed by
+// `zeros` zero digits (placeNumber writes a long integer that way).
+static void rememberCoefficient(ArithWork *w, StringBlock *b, const DecimalOperand *op, int64_t zeros) {
     const int64_t count = op->digitCount + zeros;
     const int64_t exponent = op->exponent - zeros;
-    StringBlock *b = r.block;
     if (!w || !w->precision || count > (int64_t)workBufferBytes(w->precision) || op->digits[0] == 0 ||
         b->numberState == NUMBER_NEVER || exponent + count - 1 > MAX_EXPONENT || exponent < -MAX_EXPONENT)
         return;
-    CoefficientEntry &c = w->coefficient[w->nextCoefficient];
-    w->nextCoefficient = (w->nextCoefficient + 1) % COEFFICIENT_ENTRIES;
+    // The least recently used entry goes.
+    CoefficientEntry *replaced = &w->coefficient[0];
+    for (int i = 1; i < COEFFICIENT_ENTRIES; i++)
+        if (w->coefficient[i].lastUse < replaced->lastUse) replaced = &w->coefficient[i];
+    CoefficientEntry &c = *replaced;
+    c.lastUse = ++w->coefficientClock;
     std::memmove(c.digits, op->digits, (size_t)op->digitCount);  // op may be c's own digits
     std::memset(c.digits + op->digitCount, 0, (size_t)zeros);
     c.digitCount = (int32_t)count;
@@ -241,8 +244,9 @@ int parseOperand(InvocationContext *ctx, StringRef s, int32_t precision, Decimal
     const StringBlock *b = s.block;
     if (b->numberState == NUMBER_OTHER && b->numberMantissa != 0 && s.start == b->dataStart &&
         b->numberLength == (uint32_t)(b->dataEnd - s.start)) {
-        const CoefficientEntry *c = rememberedCoefficient(w, b);
+        CoefficientEntry *c = rememberedCoefficient(w, b);
         if (c && c->digitCount <= (int64_t)precision + 1) {
+            c->lastUse = ++w->coefficientClock;
             if (readOnly && c->digitCount <= ctx->r.numericDigits) {
                 // Nothing rounds an operand of at most DIGITS digits.
                 *out = DecimalOperand{c->digitCount, c->sign, c->exponent, c->digits};
@@ -257,7 +261,14 @@ int parseOperand(InvocationContext *ctx, StringRef s, int32_t precision, Decimal
             return 0;
         }
     }
-    return parseDigits(s.start, s.end(), precision, out, buf);
+    const int rc = parseDigits(s.start, s.end(), precision, out, buf);
+    // A long text converted whole (fewer digits than the conversion keeps,
+    // so none was dropped) is remembered as well: a value used again and
+    // again that no operation made, or whose entry has gone.
+    if (rc == 0 && out->digitCount >= COEFFICIENT_MIN_DIGITS && out->digitCount <= precision &&
+        s.start == b->dataStart)
+        rememberCoefficient(w, s.block, out, 0);
+    return rc;
 }
 
 bool isNumber(InvocationContext *ctx, StringRef s) {
@@ -410,7 +421,7 @@ StringRef placeNumber(InvocationContext *ctx, const DecimalOperand *op, int32_t 
         }
     }
     const int64_t zeros = k > n ? k - n : 0;
-    if (n + zeros >= COEFFICIENT_MIN_DIGITS) rememberCoefficient(ctx, r, op, zeros);
+    if (n + zeros >= COEFFICIENT_MIN_DIGITS) rememberCoefficient((ArithWork *)ctx->workBuffers, r.block, op, zeros);
     return r;
 }
 

@@ -74,3 +74,11 @@ numeric digits 49
 say 'at 49: x+0' x + 0
 numeric digits 50
 say 'at 50: x*1' x * 1
+/* A long text no operation made, converted at one DIGITS, then at a lower
+   one (where it is rounded), then at the first again. */
+t = ' +000' || copies(7, 45) || '.5E-3 '
+say 'text*1' t * 1 (t + 0 = t)
+numeric digits 44
+say 'at 44: text*1' t * 1
+numeric digits 50
+say 'at 50: text*1' t * 1
