@@ -17,7 +17,9 @@
 // than DIGITS digits, a blank, an exponent or a longer operand takes the
 // general path, which works on digit arrays in work buffers kept in the
 // context (sized 2 * DIGITS + 32, grown on demand) and allocates only the
-// result. Callers holding an integer already (loop counters) can use addInt
+// result. Long results and long texts once converted are remembered there (a
+// few of them, the least recently used replaced), so that a value used again
+// is not converted again. Callers holding an integer already (loop counters) can use addInt
 // and arithmeticOperatorInt to skip re-parsing.
 //
 // Results are new strings of shareCount 0 owned by the caller. Operands are

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "arith/arith.h"
+#include "storage/strings.h"
 
 struct InvocationContext;
 
@@ -27,16 +28,47 @@ enum WorkBuffer : int {
 // precision.
 inline size_t workBufferBytes(int32_t precision) { return 2 * (size_t)precision + 32; }
 
+// A long result remembered as the operand its text converts to: a block
+// whose text came from placeNumber carries a stamp in numberMantissa (state
+// NUMBER_OTHER, which its text has anyway: more than 18 digits); the entry
+// holds the digits, sign and exponent parseDigits would give for that text
+// at any precision of at least digitCount - 1. The stamp is never reused, and
+// a block whose text changes loses it (the record is made again, without a
+// stamp), so an entry serves only the unchanged text it was made from.
+struct CoefficientEntry {
+    const StringBlock *block;
+    uint64_t stamp;
+    int32_t digitCount;
+    int32_t sign;
+    int64_t exponent;
+    uint8_t *digits;         // a buffer of the work area
+    uint64_t lastUse;        // when the entry was made or last served
+};
+
+constexpr int COEFFICIENT_ENTRIES = 4;
+// Digits a result needs to be remembered (shorter ones take the 64-bit
+// paths, or convert quickly).
+constexpr int32_t COEFFICIENT_MIN_DIGITS = 40;
+
 struct ArithWork {
     int32_t precision;       // the buffers serve precisions up to this
     uint8_t *buf[WB_COUNT];
     int64_t *columns;        // column sums of a multiplication; limbs of a
                              // product or quotient
     DecimalOperand operand[2];
+    CoefficientEntry coefficient[COEFFICIENT_ENTRIES];
+    uint64_t coefficientClock;  // counts the entries' uses; the least
+                                // recently used entry is replaced
 };
 
 // The work area sized for `precision`, (re)allocated when needed (error 5).
 ArithWork *arithWork(InvocationContext *ctx, int32_t precision);
+
+// parseNumber for an operand the caller only reads, and rounds (formats) only
+// to DIGITS: a remembered result of at most DIGITS digits is then lent
+// without a copy (its digits stay valid until the next result is formatted).
+int parseOperand(InvocationContext *ctx, StringRef s, int32_t precision, DecimalOperand *out, int slot,
+                 bool readOnly);
 
 // Parse into a given buffer. Answers 0 or 41.
 int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand *out, uint8_t *buf);

@@ -313,6 +313,15 @@ static inline uint64_t groupValue(const uint8_t *d, int32_t g) {
     return v;
 }
 
+// The value of the n <= 18 digits d[0..n).
+static inline uint64_t digitsValue(const uint8_t *d, int32_t n) {
+    uint64_t v = 0;
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) v = v * 100000000u + eightDigits(d + i);
+    for (; i < n; i++) v = v * 10 + d[i];
+    return v;
+}
+
 // v < 10^g written as the 10 <= g <= 18 digits d[0..g): two groups of nine
 // into a buffer, whose last g bytes are copied by overlapping words.
 static inline void writeGroup(uint64_t v, uint8_t *d, int32_t g) {
@@ -378,8 +387,10 @@ static uint64_t shortDivide(const uint8_t *a, int32_t na, int64_t lengthN, uint6
         }
         const int32_t take = lengthN - pos < g ? (int32_t)(lengthN - pos) : g;
         uint64_t v = 0;
-        if (pos < fromA)
-            for (int32_t i = 0; i < take; i++) v = v * 10 + (pos + i < fromA ? a[pos + i] : 0);
+        if (pos < fromA) {
+            const int32_t avail = fromA - pos < take ? (int32_t)(fromA - pos) : take;
+            v = digitsValue(a + pos, avail) * tenTo[take - avail];
+        }
         const uint64_t group = divideGroup(rem * tenTo[take] + v, d, reciprocal, &rem);
         if (take == g) writeGroup(group, q + pos, g);
         else writeDigitsOf(group, q + pos, take);

@@ -1,5 +1,6 @@
 // Numbers as strings: the work area, conversion of strings into operands,
 // rounding, and the formatting of operands as strings.
+#include <atomic>
 #include <cstring>
 #include "context/context.h"
 #include "arith/arith_internal.h"
@@ -25,11 +26,17 @@ ArithWork *arithWork(InvocationContext *ctx, int32_t precision) {
     // reallocate.
     int32_t want = precision < 64 ? 64 : precision;
     size_t bytes = bufferBytes(want);
-    uint8_t *block = (uint8_t *)contextAlloc(ctx, bytes * WB_COUNT + bytes * sizeof(int64_t));
+    const size_t buffers = WB_COUNT + COEFFICIENT_ENTRIES;
+    uint8_t *block = (uint8_t *)contextAlloc(ctx, bytes * buffers + bytes * sizeof(int64_t));
     if (!block) raiseError(ctx, 5);
     if (w->precision) contextFree(ctx, w->buf[0]);
     for (int i = 0; i < WB_COUNT; i++) w->buf[i] = block + i * bytes;
-    w->columns = (int64_t *)(block + WB_COUNT * bytes);
+    for (int i = 0; i < COEFFICIENT_ENTRIES; i++) {
+        w->coefficient[i].block = nullptr;
+        w->coefficient[i].lastUse = 0;
+        w->coefficient[i].digits = block + (WB_COUNT + i) * bytes;
+    }
+    w->columns = (int64_t *)(block + buffers * bytes);
     w->precision = want;
     return w;
 }
@@ -186,10 +193,82 @@ int parseDigits(const char *p, const char *e, int32_t precision, DecimalOperand 
     return 0;
 }
 
+// Stamps of remembered results, never reused (blocks may pass between
+// contexts).
+static std::atomic<uint64_t> coefficientStamps{0};
+
+// The entry remembered for b's text, or null.
+static inline CoefficientEntry *rememberedCoefficient(ArithWork *w, const StringBlock *b) {
+    for (int i = 0; i < COEFFICIENT_ENTRIES; i++) {
+        CoefficientEntry &c = w->coefficient[i];
+        if (c.block == b && c.stamp == (uint64_t)b->numberMantissa) return &c;
+    }
+    return nullptr;
+}
+
+// Remember op as the operand b's text converts to: op's digits followed by
+// `zeros` zero digits (placeNumber writes a long integer that way).
+static void rememberCoefficient(ArithWork *w, StringBlock *b, const DecimalOperand *op, int64_t zeros) {
+    const int64_t count = op->digitCount + zeros;
+    const int64_t exponent = op->exponent - zeros;
+    if (!w || !w->precision || count > (int64_t)workBufferBytes(w->precision) || op->digits[0] == 0 ||
+        b->numberState == NUMBER_NEVER || exponent + count - 1 > MAX_EXPONENT || exponent < -MAX_EXPONENT)
+        return;
+    // The least recently used entry goes.
+    CoefficientEntry *replaced = &w->coefficient[0];
+    for (int i = 1; i < COEFFICIENT_ENTRIES; i++)
+        if (w->coefficient[i].lastUse < replaced->lastUse) replaced = &w->coefficient[i];
+    CoefficientEntry &c = *replaced;
+    c.lastUse = ++w->coefficientClock;
+    std::memmove(c.digits, op->digits, (size_t)op->digitCount);  // op may be c's own digits
+    std::memset(c.digits + op->digitCount, 0, (size_t)zeros);
+    c.digitCount = (int32_t)count;
+    c.sign = op->sign;
+    c.exponent = exponent;
+    c.block = b;
+    c.stamp = coefficientStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    b->numberMantissa = (int64_t)c.stamp;
+    b->numberLength = (uint32_t)(b->dataEnd - b->dataStart);
+    b->numberState = NUMBER_OTHER;
+}
+
 int parseNumber(InvocationContext *ctx, StringRef s, int32_t precision, DecimalOperand *out, int slot) {
+    return parseOperand(ctx, s, precision, out, slot, false);
+}
+
+int parseOperand(InvocationContext *ctx, StringRef s, int32_t precision, DecimalOperand *out, int slot,
+                 bool readOnly) {
     if (s.isNoValue()) return 41;
     ArithWork *w = arithWork(ctx, precision);
-    return parseDigits(s.start, s.end(), precision, out, w->buf[slot ? WB_PARSE1 : WB_PARSE0]);
+    uint8_t *buf = w->buf[slot ? WB_PARSE1 : WB_PARSE0];
+    const StringBlock *b = s.block;
+    if (b->numberState == NUMBER_OTHER && b->numberMantissa != 0 && s.start == b->dataStart &&
+        b->numberLength == (uint32_t)(b->dataEnd - s.start)) {
+        CoefficientEntry *c = rememberedCoefficient(w, b);
+        if (c && c->digitCount <= (int64_t)precision + 1) {
+            c->lastUse = ++w->coefficientClock;
+            if (readOnly && c->digitCount <= ctx->r.numericDigits) {
+                // Nothing rounds an operand of at most DIGITS digits.
+                *out = DecimalOperand{c->digitCount, c->sign, c->exponent, c->digits};
+                return 0;
+            }
+            // A copy: the caller may round its operands in place.
+            std::memcpy(buf, c->digits, (size_t)c->digitCount);
+            out->digitCount = c->digitCount;
+            out->sign = c->sign;
+            out->exponent = c->exponent;
+            out->digits = buf;
+            return 0;
+        }
+    }
+    const int rc = parseDigits(s.start, s.end(), precision, out, buf);
+    // A long text converted whole (fewer digits than the conversion keeps,
+    // so none was dropped) is remembered as well: a value used again and
+    // again that no operation made, or whose entry has gone.
+    if (rc == 0 && out->digitCount >= COEFFICIENT_MIN_DIGITS && out->digitCount <= precision &&
+        s.start == b->dataStart)
+        rememberCoefficient(w, s.block, out, 0);
+    return rc;
 }
 
 bool isNumber(InvocationContext *ctx, StringRef s) {
@@ -261,6 +340,19 @@ void integerOperand(int64_t v, uint8_t *buf, DecimalOperand *out) {
     for (int i = 0; i < n; i++) buf[i] = tmp[n - 1 - i];
 }
 
+// The characters of the digit values d[0..n) into out, sixteen at a time.
+static inline char *writeDigitChars(const uint8_t *d, int64_t n, char *out) {
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        DigitLanes lanes;
+        std::memcpy(&lanes, d + i, 16);
+        lanes += (uint8_t)'0';
+        std::memcpy(out + i, &lanes, 16);
+    }
+    for (; i < n; i++) out[i] = (char)('0' + d[i]);
+    return out + n;
+}
+
 static int decimalWidth(int64_t v) {
     int n = 1;
     while (v >= 10) {
@@ -305,17 +397,19 @@ StringRef placeNumber(InvocationContext *ctx, const DecimalOperand *op, int32_t 
     if (op->sign < 0) *out++ = '-';
     const uint8_t *d = op->digits;
     if (k >= n) {
-        for (int64_t i = 0; i < n; i++) *out++ = (char)('0' + d[i]);
-        for (int64_t i = n; i < k; i++) *out++ = '0';
+        out = writeDigitChars(d, n, out);
+        std::memset(out, '0', (size_t)(k - n));
+        out += k - n;
     } else if (k > 0) {
-        for (int64_t i = 0; i < k; i++) *out++ = (char)('0' + d[i]);
+        out = writeDigitChars(d, k, out);
         *out++ = '.';
-        for (int64_t i = k; i < n; i++) *out++ = (char)('0' + d[i]);
+        out = writeDigitChars(d + k, n - k, out);
     } else {
         *out++ = '0';
         *out++ = '.';
-        for (int64_t i = 0; i < -k; i++) *out++ = '0';
-        for (int64_t i = 0; i < n; i++) *out++ = (char)('0' + d[i]);
+        std::memset(out, '0', (size_t)-k);
+        out += -k;
+        out = writeDigitChars(d, n, out);
     }
     if (expWidth) {
         *out++ = 'E';
@@ -326,6 +420,8 @@ StringRef placeNumber(InvocationContext *ctx, const DecimalOperand *op, int32_t 
             u /= 10;
         }
     }
+    const int64_t zeros = k > n ? k - n : 0;
+    if (n + zeros >= COEFFICIENT_MIN_DIGITS) rememberCoefficient((ArithWork *)ctx->workBuffers, r.block, op, zeros);
     return r;
 }
 
@@ -337,7 +433,7 @@ StringRef formatNumber(InvocationContext *ctx, DecimalOperand *op) {
         StringRef r = stringAlloc(ctx, len);
         char *out = r.start;
         if (op->sign < 0) *out++ = '-';
-        for (int32_t i = 0; i < op->digitCount; i++) out[i] = (char)('0' + op->digits[i]);
+        writeDigitChars(op->digits, op->digitCount, out);
         return r;
     }
     roundDigits(op, digits);

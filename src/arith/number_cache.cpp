@@ -18,6 +18,7 @@ void rememberNumber(StringBlock *b) {
         b->numberCount = (uint8_t)count;
         b->numberState = NUMBER_DECIMAL;
     } else {
+        b->numberMantissa = 0;  // no remembered operand (arith_internal.h)
         b->numberState = NUMBER_OTHER;
     }
 }

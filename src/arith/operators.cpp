@@ -28,10 +28,11 @@ StringRef formatResult(InvocationContext *ctx, int32_t op, DecimalOperand *res) 
     return r;
 }
 
-// Convert right into slot 1, then left into slot 0 (error 41).
+// Convert right into slot 1, then left into slot 0 (error 41); the operators
+// only read their operands.
 void parseOperands(InvocationContext *ctx, StringRef left, StringRef right, int32_t p, DecimalOperand *a,
                    DecimalOperand *b) {
-    if (parseNumber(ctx, right, p, b, 1) || parseNumber(ctx, left, p, a, 0)) raiseError(ctx, 41);
+    if (parseOperand(ctx, right, p, b, 1, true) || parseOperand(ctx, left, p, a, 0, true)) raiseError(ctx, 41);
 }
 
 // Powers of ten that fit 64 bits.
@@ -437,7 +438,7 @@ int compareNumbersAt(InvocationContext *ctx, StringRef left, StringRef right, in
         }
     }
     DecimalOperand x, y, res;
-    if (parseNumber(ctx, right, p, &y, 1) || parseNumber(ctx, left, p, &x, 0)) return NOT_A_NUMBER;
+    if (parseOperand(ctx, right, p, &y, 1, true) || parseOperand(ctx, left, p, &x, 0, true)) return NOT_A_NUMBER;
     if (x.sign != y.sign) return x.sign < y.sign ? -1 : 1;
     if (x.sign == 0) return 0;
     // Magnitudes of different orders: the difference has the larger one's

@@ -426,4 +426,29 @@ TEST(Arith, LargePrecisions) {
     }
 }
 
+// A long result remembers the operand its text converts to; text that
+// changes in place, a block whose record is made anew (as a reused block's
+// is) and a view into the block are converted from their characters.
+TEST(Arith, RememberedLongResultsFollowTheirText) {
+    Arith t;
+    InvocationContext *ctx = t.ctx;
+    ctx->r.numericDigits = 50;
+    auto text = [](StringRef r) { return std::string(r.data(), r.length()); };
+    auto plusZero = [&](StringRef r) { return text(addNumbers(ctx, r, t.ref("0"))); };
+    StringRef r = divideNumbers(ctx, t.ref("1"), t.ref("7"));
+    const std::string sevenths = text(r);
+    ASSERT_EQ(sevenths, "0.14285714285714285714285714285714285714285714285714");
+    EXPECT_EQ(plusZero(r), sevenths);
+    r.start[2] = '9';
+    stringTextChanged(r.block);
+    EXPECT_EQ(plusZero(r), "0.94285714285714285714285714285714285714285714285714");
+    StringRef again = divideNumbers(ctx, t.ref("2"), t.ref("7"));
+    again.start[3] = '0';
+    again.block->numberState = NUMBER_UNKNOWN;
+    EXPECT_EQ(plusZero(again), "0.20571428571428571428571428571428571428571428571429");
+    StringRef third = divideNumbers(ctx, t.ref("3"), t.ref("7"));
+    StringRef view = {third.block, third.start + 3};
+    EXPECT_EQ(plusZero(view), "2857142857142857142857142857142857142857142857143");
+}
+
 }  // namespace
