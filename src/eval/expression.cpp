@@ -5,6 +5,7 @@
 #include "context/context.h"
 #include "arith/arith.h"
 #include "arith/number_cache.h"
+#include "builtins/args.h"
 #include "builtins/dbcs.h"
 #include "builtins/table.h"
 #include "eval/integer_plans.h"
@@ -439,6 +440,61 @@ static StringRef callFunctionInParentheses(InvocationContext *ctx, const uint8_t
 static StringRef callLabelInParentheses(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell,
                                         bool symbolName, int32_t callType);
 
+[[gnu::noinline]] static void raiseRecordedCallError(InvocationContext *ctx, StringRef result);
+
+// The most arguments a call of a computing built-in takes without an
+// argument block.
+constexpr int32_t PLAIN_CALL_ARGUMENTS = 4;
+
+// A call of a built-in that only computes whose arguments are all simple
+// variables with a value here, literals already made, or omitted (at most
+// PLAIN_CALL_ARGUMENTS positions), while intermediates are not traced. Such
+// arguments are neither temporaries nor shared, and the handler runs no
+// code, so they need no argument block: nothing has to be let go when the
+// handler raises an error. False, with nothing done, for any other list.
+[[gnu::always_inline]] static inline bool callBuiltinOnPlainArguments(InvocationContext *ctx, int32_t target,
+                                                                      StringRef *out) {
+    const uint8_t *cell = ctx->r.currentCell;
+    if (cellCodeAt(cell) == TK_LPAREN) cell += CELL_BYTES;
+    const StringBlock *literals = ctx->p.literalValues;
+    if (tracingIntermediates(ctx) || !literals) return false;
+    StringRef args[PLAIN_CALL_ARGUMENTS];
+    int32_t positions = 0, count = 0;
+    for (;;) {
+        const int code = cellCodeAt(cell);
+        if (code == TK_RPAREN) break;
+        if (positions == PLAIN_CALL_ARGUMENTS) return false;
+        if (code == TK_COMMA) {
+            args[positions++] = noValue;
+            cell += CELL_BYTES;
+            continue;
+        }
+        const int next = cellCodeAt(cell + CELL_BYTES);
+        if (next != TK_COMMA && next != TK_RPAREN) return false;
+        StringRef v;
+        if (code == TK_SYMBOL) {
+            const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(cell)];
+            if (e->setLevel != ctx->r.procedureLevel) return false;
+            v = e->value;
+        } else if (code == TK_STRING || code == TK_NUMBER || code == TK_CONSTANT || code == TK_PERIOD) {
+            const StringBlock *b = &literals[cellValueAt(cell)];
+            v = b->dataStart ? StringRef{(StringBlock *)b, b->dataStart} : literalValue(ctx, cellValueAt(cell));
+        } else {
+            return false;
+        }
+        if (!v.start) return false;
+        setRef(&args[positions++], v);
+        count = positions;
+        cell += next == TK_COMMA ? 2 * CELL_BYTES : CELL_BYTES;
+    }
+    ctx->r.currentCell = cell + CELL_BYTES;
+    StringRef result = noValue;
+    dispatchBuiltin(ctx, target, count, args, &result);
+    if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, result);
+    *out = result;
+    return true;
+}
+
 // A function call term (TK_CALL_SYMBOL or TK_CALL_STRING at cell): its own
 // routine, so that a call costs none of the other terms' set-up.
 [[gnu::noinline]] static StringRef functionCallTerm(InvocationContext *ctx, const uint8_t *cell, int code) {
@@ -447,9 +503,14 @@ static StringRef callLabelInParentheses(InvocationContext *ctx, const uint8_t *n
     if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
     const uint8_t *refCell = nameCell + CELL_BYTES;
     ctx->r.currentCell = refCell + CELL_BYTES;
-    StringRef r = cellCodeAt(refCell) == REF_LABEL
-                      ? callLabelInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION)
-                      : callFunctionInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
+    const int refCode = cellCodeAt(refCell);
+    const int32_t target = cellValueAt(refCell);
+    StringRef r;
+    if (refCode == REF_LABEL)
+        r = callLabelInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
+    else if (refCode != REF_BUILTIN || (uint32_t)target >= (uint32_t)(BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) ||
+             !builtinComputesOnly.rows[target] || !callBuiltinOnPlainArguments(ctx, target, &r))
+        r = callFunctionInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
     if (!r.start) raiseError(ctx, 44);
     if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
     return r;
@@ -848,7 +909,6 @@ bool appendAssignment(InvocationContext *ctx) {
     int tc = cellCodeAt(term);
     const uint8_t *after = term + CELL_BYTES;
     int ac = cellCodeAt(after);
-    bool single = !(isBinaryOperator(ac) || ac == TK_COMMA || ac == TK_NOT || ac == TK_RPAREN || ac == TK_ERROR);
     if (tracingResults(ctx) || ctx->r.exmodeActive) return false;
     VariableEntry *e = &ctx->p.variableSlots[cellValueAt(target)];
     int16_t level = (int16_t)ctx->r.procedureLevel;
@@ -858,6 +918,8 @@ bool appendAssignment(InvocationContext *ctx) {
     // Only a block that x alone holds may grow under it.
     if (b->shareCount != 1 || b->dataStart != (char *)(b + 1)) return false;
     StringRef r = noValue;
+    const bool single = tc != TK_CALL_SYMBOL && tc != TK_CALL_STRING &&
+                        !(isBinaryOperator(ac) || ac == TK_COMMA || ac == TK_NOT || ac == TK_RPAREN || ac == TK_ERROR);
     if (single && tc == TK_SYMBOL) {
         const VariableEntry *w = &ctx->p.variableSlots[cellValueAt(term)];
         if (w->setLevel == level && w->value.start) r = w->value;
@@ -876,7 +938,7 @@ bool appendAssignment(InvocationContext *ctx) {
         ctx->r.currentCell = term;
         // One call is its own value (the evaluator would only wrap it).
         if (tail == TAIL_CALL && ctx->r.operatorStackTop < (int32_t *)ctx->r.operatorStackLimit)
-            r = evaluateTerm(ctx);
+            r = functionCallTerm(ctx, term, tc);
         else
             r = evaluateExpression(ctx, false);
         after = ctx->r.currentCell;
@@ -905,7 +967,7 @@ bool appendAssignment(InvocationContext *ctx) {
         // The term may be x's own value: it ends where the new text starts.
         char *p = b->dataEnd;
         if (op == TK_BLANK_CONCAT) *p++ = ' ';
-        if (rl) std::memcpy(p, r.data(), rl);
+        copyBytes(p, r.data(), rl);
         b->dataEnd += add;
         stringTextChanged(b);
     } else {

@@ -1,0 +1,52 @@
+/* Built-ins called with variables, literals and omitted positions only:
+   omitted positions in the middle and at the end (not counted), more
+   positions than the short list holds, errors of such calls and what they
+   leave, variables not set at this level, and appends of a call's value. */
+failed = 0
+s = 'abcdef'; two = 2; pad = '*'; none = ''
+failed = failed + expect('mid omitted', substr(s, two, , pad), 'bcdef')
+failed = failed + expect('pad', substr('ab', 1, 4, pad), 'ab**')
+failed = failed + expect('end omitted', length(s, ) length(s, , ) substr(s, two, , ), '6 6 bcdef')
+failed = failed + expect('two ends omitted', translate(s, , ), 'ABCDEF')
+failed = failed + expect('tables', translate(s, 'XY', 'ab', ), 'XYcdef')
+failed = failed + expect('start omitted', pos('c', s, ) lastpos('c', s s), '3 10')
+failed = failed + expect('left omitted pad', '['left(s, 8, )']', '[abcdef  ]')
+failed = failed + expect('five', max(1, 5, 3, 9, 2) min(4, two, 7, 3, 8, 6), '9 2')
+failed = failed + expect('four', max(1, 5, 3, 9) || min(4, 7, two, 3), '92')
+failed = failed + expect('empty', '['substr(none, 1, two)']' length(none), '[  ] 0')
+failed = failed + expect('number literal', substr(12345, 2, 3) right(1e2, 4, 0), '234 01E2')
+failed = failed + expect('unset', substr(unset, two) length(.), 'NSET 1')
+failed = failed + expect('outer', inner(), 'cdef S')
+failed = failed + expect('exposed', innerExposed(), 'cdef')
+
+/* Errors: the count, omitted required arguments and bad numbers. */
+calls = "substr(s); substr(s, 0); substr(, two); left(s, -1); length(s, s); copies(s, pad); translate(s, , , s s)",
+  "; substr(s, 1e9); left(s, 2.5)"
+do while calls \= ''
+  parse var calls call ';' calls
+  say call try(call)
+end
+failed = failed + expect('after errors', s two pad, 'abcdef 2 *')
+
+/* Appends of a call's value, the target among their arguments. */
+line = ''
+k = 0
+do i = 1 to 100
+  k = k + 1
+  if k > 6 then k = 1
+  line = line || substr(s, k, 2, pad)
+end
+failed = failed + expect('append', length(line) substr(line, 9, 6) right(line, 4), '200 eff*ab cdde')
+t = 'xy'
+do 4; t = t || substr(t, 2); end
+failed = failed + expect('own tail', t, 'xyyyyyyyyyyyyyyyy')
+u = 'ab'
+do 3; u = u || left(u, 3); end
+failed = failed + expect('own left', u, 'abab abaaba')
+say 'failed' failed
+exit
+
+try: signal on syntax; interpret 'x =' arg(1); return 'value' x
+syntax: return 'error' rc
+inner: procedure; s = 'abcdef'; return substr(s, 3) translate(left(s2, 1))
+innerExposed: procedure expose s; return substr(s, 3)
