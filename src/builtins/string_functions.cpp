@@ -228,6 +228,25 @@ NREXX_BUILTIN(builtinOverlay) {
     *result = r;
 }
 
+// The first occurrence of a needle of nlen >= 1 bytes in n bytes, or null.
+// A short needle is found by its first byte and a comparison of the rest;
+// after a few candidates that do not match, memmem takes the rest, so that a
+// haystack full of the first byte costs no more than a bounded factor.
+static const char *findText(const char *hay, size_t n, const char *needle, size_t nlen) {
+    if (nlen <= 16) {
+        const char *p = hay, *last = hay + (n - nlen);
+        for (int misses = 0; misses < 8; misses++) {
+            p = (const char *)std::memchr(p, needle[0], (size_t)(last - p) + 1);
+            if (!p) return nullptr;
+            if (std::memcmp(p + 1, needle + 1, nlen - 1) == 0) return p;
+            if (p == last) return nullptr;
+            p++;
+        }
+        return (const char *)memmem(p, (size_t)(last - p) + nlen, needle, nlen);
+    }
+    return (const char *)memmem(hay, n, needle, nlen);
+}
+
 NREXX_BUILTIN(builtinPos) {
     EXMODE_HANDOFF();
     StringRef needle = requiredArg(ctx, argCount, args, 0);
@@ -239,8 +258,8 @@ NREXX_BUILTIN(builtinPos) {
             *result = constZero;
             return;
         }
-        const void *q = memmem(hay.start + start, hlen - start, needle.start, nlen);
-        *result = q ? countResult(ctx, (size_t)((const char *)q - hay.start) + 1) : constZero;
+        const char *q = findText(hay.start + start, hlen - start, needle.start, nlen);
+        *result = q ? countResult(ctx, (size_t)(q - hay.start) + 1) : constZero;
         return;
     }
     size_t start = (size_t)optionalCountArg(ctx, argCount, args, 2, 1, (int32_t)(hlen ? hlen : 1));
@@ -331,7 +350,15 @@ NREXX_BUILTIN(builtinTranslate) {
     }
     StringRef r = newResult(ctx, n);
     unsigned char *w = (unsigned char *)r.start;
-    for (size_t i = 0; i < n; i++) w[i] = map[src[i]];
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const unsigned char a = map[src[i]], b = map[src[i + 1]], c = map[src[i + 2]], d = map[src[i + 3]];
+        w[i] = a;
+        w[i + 1] = b;
+        w[i + 2] = c;
+        w[i + 3] = d;
+    }
+    for (; i < n; i++) w[i] = map[src[i]];
     *result = r;
 }
 
