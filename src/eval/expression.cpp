@@ -7,6 +7,7 @@
 #include "arith/number_cache.h"
 #include "builtins/args.h"
 #include "builtins/dbcs.h"
+#include "builtins/slices.h"
 #include "builtins/table.h"
 #include "eval/integer_plans.h"
 #include "eval/pool_internal.h"
@@ -446,48 +447,61 @@ static StringRef callLabelInParentheses(InvocationContext *ctx, const uint8_t *n
 // argument block.
 constexpr int32_t PLAIN_CALL_ARGUMENTS = 4;
 
-// A call of a built-in that only computes whose arguments are all simple
-// variables with a value here, literals already made, or omitted (at most
-// PLAIN_CALL_ARGUMENTS positions), while intermediates are not traced. Such
-// arguments are neither temporaries nor shared, and the handler runs no
-// code, so they need no argument block: nothing has to be let go when the
-// handler raises an error. False, with nothing done, for any other list.
-[[gnu::always_inline]] static inline bool callBuiltinOnPlainArguments(InvocationContext *ctx, int32_t target,
-                                                                      StringRef *out) {
-    const uint8_t *cell = ctx->r.currentCell;
+// The arguments of a call (cell at its opening parenthesis) when all are
+// simple variables with a value here, literals already made, or omitted
+// (at most PLAIN_CALL_ARGUMENTS positions) and intermediates are not
+// traced: the cell after the closing parenthesis, with the values in args
+// and the count of positions up to the last one given; null, with nothing
+// done, for any other list.
+[[gnu::always_inline]] static inline const uint8_t *plainArguments(InvocationContext *ctx, const uint8_t *cell,
+                                                                   StringRef *args, int32_t *countOut) {
     if (cellCodeAt(cell) == TK_LPAREN) cell += CELL_BYTES;
     const StringBlock *literals = ctx->p.literalValues;
-    if (tracingIntermediates(ctx) || !literals) return false;
-    StringRef args[PLAIN_CALL_ARGUMENTS];
+    if (tracingIntermediates(ctx) || !literals) return nullptr;
     int32_t positions = 0, count = 0;
     for (;;) {
         const int code = cellCodeAt(cell);
         if (code == TK_RPAREN) break;
-        if (positions == PLAIN_CALL_ARGUMENTS) return false;
+        if (positions == PLAIN_CALL_ARGUMENTS) return nullptr;
         if (code == TK_COMMA) {
             args[positions++] = noValue;
             cell += CELL_BYTES;
             continue;
         }
         const int next = cellCodeAt(cell + CELL_BYTES);
-        if (next != TK_COMMA && next != TK_RPAREN) return false;
+        if (next != TK_COMMA && next != TK_RPAREN) return nullptr;
         StringRef v;
         if (code == TK_SYMBOL) {
             const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(cell)];
-            if (e->setLevel != ctx->r.procedureLevel) return false;
+            if (e->setLevel != ctx->r.procedureLevel) return nullptr;
             v = e->value;
         } else if (code == TK_STRING || code == TK_NUMBER || code == TK_CONSTANT || code == TK_PERIOD) {
             const StringBlock *b = &literals[cellValueAt(cell)];
             v = b->dataStart ? StringRef{(StringBlock *)b, b->dataStart} : literalValue(ctx, cellValueAt(cell));
         } else {
-            return false;
+            return nullptr;
         }
-        if (!v.start) return false;
+        if (!v.start) return nullptr;
         setRef(&args[positions++], v);
         count = positions;
         cell += next == TK_COMMA ? 2 * CELL_BYTES : CELL_BYTES;
     }
-    ctx->r.currentCell = cell + CELL_BYTES;
+    *countOut = count;
+    return cell + CELL_BYTES;
+}
+
+// A call of a built-in that only computes whose arguments plainArguments
+// takes. Such arguments are neither temporaries nor shared, and the handler
+// runs no code, so they need no argument block: nothing has to be let go
+// when the handler raises an error. False, with nothing done, for any other
+// list.
+[[gnu::always_inline]] static inline bool callBuiltinOnPlainArguments(InvocationContext *ctx, int32_t target,
+                                                                      StringRef *out) {
+    StringRef args[PLAIN_CALL_ARGUMENTS];
+    int32_t count;
+    const uint8_t *after = plainArguments(ctx, ctx->r.currentCell, args, &count);
+    if (!after) return false;
+    ctx->r.currentCell = after;
     StringRef result = noValue;
     dispatchBuiltin(ctx, target, count, args, &result);
     if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, result);
@@ -897,6 +911,39 @@ static uint8_t concatenationTail(const uint8_t *cell) {
     }
 }
 
+// A call of SUBSTR, LEFT or RIGHT (call term at cell) whose arguments
+// plainArguments takes: the call made as functionCallTerm makes it, its
+// value given as the slice it takes instead of a new string; false, with
+// nothing done, for any other call.
+static inline bool callSlice(InvocationContext *ctx, const uint8_t *cell, TextSlice *t, const uint8_t **afterOut) {
+    const uint8_t *nameCell = cell + CELL_BYTES;
+    int nc = cellCodeAt(nameCell);
+    if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
+    const uint8_t *refCell = nameCell + CELL_BYTES;
+    const int32_t row = cellValueAt(refCell);
+    if (cellCodeAt(refCell) != REF_BUILTIN || !isSliceRow(row)) return false;
+    StringRef args[PLAIN_CALL_ARGUMENTS];
+    int32_t count;
+    const uint8_t *after = plainArguments(ctx, refCell + CELL_BYTES, args, &count);
+    if (!after) return false;
+    ctx->r.currentCell = after;
+    const BuiltinRow &entry = builtinRow(row);
+    if (count < entry.minArgs || count > entry.maxArgs) builtinCountError(ctx);
+    sliceOfCall(ctx, row, count, args, t);
+    if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, noValue);
+    const int ac = cellCodeAt(after);
+    if (ac == TK_RPAREN || ac == TK_COMMA) raiseError(ctx, 37);
+    if (ac == TK_ERROR) raiseDeferred(ctx, after);
+    *afterOut = after;
+    return true;
+}
+
+static inline void writeSlice(char *p, const TextSlice &t) {
+    if (t.before) std::memset(p, t.pad, t.before);
+    copyBytes(p + t.before, t.from, t.n);
+    if (t.after) std::memset(p + t.before + t.n, t.pad, t.after);
+}
+
 bool appendAssignment(InvocationContext *ctx) {
     const uint8_t *target = ctx->r.currentCell;
     const uint8_t *first = target + CELL_BYTES;
@@ -926,13 +973,21 @@ bool appendAssignment(InvocationContext *ctx) {
     } else if (single && (tc == TK_STRING || tc == TK_NUMBER || tc == TK_CONSTANT || tc == TK_PERIOD)) {
         r = literalValue(ctx, cellValueAt(term));
     }
+    TextSlice slice;
+    bool sliced = false;
+    uint8_t tail = 0;
     if (!r.start) {
         // x = x || rest: rest is evaluated on its own, with x's value on the
         // operand stack as the left operand would be, so that calls in rest
         // keep it alive. x grows in place only if rest left it as it was.
-        const uint8_t tail = rememberedCellTest(ctx, term, concatenationTail);
+        tail = rememberedCellTest(ctx, term, concatenationTail);
         if (!tail) return false;
         if (ctx->r.operandStackTop >= (StringRef *)ctx->r.operandStackLimit) return false;
+        // A slice of a variable or literal runs no code and leaves x as it
+        // is; it is written straight into x.
+        sliced = tail == TAIL_CALL && callSlice(ctx, term, &slice, &after);
+    }
+    if (!r.start && !sliced) {
         const char *end = b->dataEnd;
         *ctx->r.operandStackTop++ = v;
         ctx->r.currentCell = term;
@@ -961,13 +1016,14 @@ bool appendAssignment(InvocationContext *ctx) {
             return true;
         }
     }
-    size_t ll = v.length(), rl = r.length(), add = rl + (op == TK_BLANK_CONCAT ? 1 : 0);
+    if (!sliced) slice = TextSlice{r.data(), r.length(), 0, 0, ' '};
+    size_t ll = v.length(), add = slice.before + slice.n + slice.after + (op == TK_BLANK_CONCAT ? 1 : 0);
     size_t room = (size_t)(b->dataStart + b->capacity - b->dataEnd);
     if (room >= add) {
-        // The term may be x's own value: it ends where the new text starts.
+        // The text added may be x's own: it ends where the new text starts.
         char *p = b->dataEnd;
         if (op == TK_BLANK_CONCAT) *p++ = ' ';
-        copyBytes(p, r.data(), rl);
+        writeSlice(p, slice);
         b->dataEnd += add;
         stringTextChanged(b);
     } else {
@@ -980,7 +1036,7 @@ bool appendAssignment(InvocationContext *ctx) {
         std::memcpy(p, v.data(), ll);
         p += ll;
         if (op == TK_BLANK_CONCAT) *p++ = ' ';
-        if (rl) std::memcpy(p, r.data(), rl);
+        writeSlice(p, slice);
         // Before the store: when the term is x itself, the store frees it.
         releaseTemp(ctx, r);
         storeValue(ctx, &e->value, g);

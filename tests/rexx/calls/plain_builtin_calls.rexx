@@ -43,8 +43,40 @@ failed = failed + expect('own tail', t, 'xyyyyyyyyyyyyyyyy')
 u = 'ab'
 do 3; u = u || left(u, 3); end
 failed = failed + expect('own left', u, 'abab abaaba')
+/* Appends of SUBSTR, LEFT and RIGHT against the same concatenation made
+   apart from the target. */
+n = 9; one = 1; zero = 0; dot = '.'; big = copies('q', 300)
+x = 'a' || 'b'; x = x || substr(s, two, 3); failed = failed + expect('a1', x, 'ab' || substr(s, two, 3))
+x = 'a' || 'b'; x = x || substr(s, 5, n, dot); failed = failed + expect('a2', x, 'ab' || substr(s, 5, n, dot))
+x = 'a' || 'b'; x = x || substr(s, n, two); failed = failed + expect('a3', x, 'ab' || substr(s, n, two))
+x = 'a' || 'b'; x = x || substr(s, n); failed = failed + expect('a4', x, 'ab' || substr(s, n))
+x = 'a' || 'b'; x = x || substr(s, one, zero); failed = failed + expect('a5', x, 'ab' || substr(s, one, zero))
+x = 'a' || 'b'; x = x substr(s, 4); failed = failed + expect('a6', x, 'ab' substr(s, 4))
+x = 'a' || 'b'; x = x || left(s, n, dot); failed = failed + expect('a7', x, 'ab' || left(s, n, dot))
+x = 'a' || 'b'; x = x || left(s, two); failed = failed + expect('a8', x, 'ab' || left(s, two))
+x = 'a' || 'b'; x = x || right(s, n, dot); failed = failed + expect('a9', x, 'ab' || right(s, n, dot))
+x = 'a' || 'b'; x = x || right(s, two); failed = failed + expect('a10', x, 'ab' || right(s, two))
+x = 'a' || 'b'; x = x || right(s, zero); failed = failed + expect('a11', x, 'ab' || right(s, zero))
+x = 'a' || 'b'; x = x || right(none, 3); failed = failed + expect('a12', x, 'ab' || right(none, 3))
+x = 'a' || 'b'; x = x substr(big, 2); failed = failed + expect('a13', x, 'ab' substr(big, 2))
+x = 'a' || 'b'; x = x || right(x, 5, dot); failed = failed + expect('a14', x, 'ab' || right('ab', 5, dot))
+x = 'a' || 'b'; x = x || substr('xyz', 2, , '-'); failed = failed + expect('a15', x, 'ab' || substr('xyz', 2, , '-'))
+say appendError('substr') appendError('left') appendError('right') appendError('count') appendError('pad')
 say 'failed' failed
 exit
+
+appendError: procedure
+  signal on syntax name appendSyntax
+  x = 'ke' || 'pt'; s = 'abc'; p = 'pp'; w = 'w'
+  select
+    when arg(1) = 'substr' then x = x || substr(s, 0)
+    when arg(1) = 'left' then x = x || left(s, w, p)
+    when arg(1) = 'right' then x = x || right(s, w)
+    when arg(1) = 'count' then x = x || substr(s)
+    otherwise x = x || left(s, 2, p)
+  end
+  return 'none'
+appendSyntax: return rc x
 
 try: signal on syntax; interpret 'x =' arg(1); return 'value' x
 syntax: return 'error' rc
