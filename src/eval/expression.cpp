@@ -447,63 +447,121 @@ static StringRef callLabelInParentheses(InvocationContext *ctx, const uint8_t *n
 // argument block.
 constexpr int32_t PLAIN_CALL_ARGUMENTS = 4;
 
+// An argument at cell that an integer plan serves, ended by a comma or the
+// closing parenthesis: its value (noValue for any other argument) and the
+// cell after it. A value that needs a block of its own is pushed on the
+// operand stack.
+struct PlannedArgument {
+    StringRef value;
+    const uint8_t *end;
+};
+
+[[gnu::noinline]] static PlannedArgument planArgument(InvocationContext *ctx, const uint8_t *cell) {
+    const uint8_t *here = ctx->r.currentCell;
+    ctx->r.currentCell = cell;
+    int64_t r;
+    bool comparison;
+    const bool planned = evaluateIntegerPlan(ctx, &r, &comparison);
+    const uint8_t *end = ctx->r.currentCell;
+    ctx->r.currentCell = here;
+    const int next = cellCodeAt(end);
+    PlannedArgument a = {noValue, end};
+    if (!planned || (next != TK_COMMA && next != TK_RPAREN)) return a;
+    if (comparison) {
+        a.value = boolean(r != 0);
+    } else if (isSmallInteger(r)) {
+        a.value = smallIntegerText(r);
+    } else if (ctx->r.operandStackTop < (StringRef *)ctx->r.operandStackLimit) {
+        a.value = integerResult(ctx, r);
+        setRef(ctx->r.operandStackTop++, a.value);
+    }
+    return a;
+}
+
 // The arguments of a call (cell at its opening parenthesis) when all are
-// simple variables with a value here, literals already made, or omitted
-// (at most PLAIN_CALL_ARGUMENTS positions) and intermediates are not
-// traced: the cell after the closing parenthesis, with the values in args
-// and the count of positions up to the last one given; null, with nothing
-// done, for any other list.
+// simple variables with a value here, literals already made, omitted, or
+// (with plans set) expressions an integer plan serves, at most
+// PLAIN_CALL_ARGUMENTS positions, and intermediates are not traced: the
+// cell after the closing parenthesis, with the values in args and the count
+// of positions up to the last one given. A plan's value that needs a block
+// of its own is pushed on the operand stack as well, which lets it go if
+// the call raises an error. Null, with nothing left changed, for any other
+// list.
+template <bool plans>
 [[gnu::always_inline]] static inline const uint8_t *plainArguments(InvocationContext *ctx, const uint8_t *cell,
                                                                    StringRef *args, int32_t *countOut) {
     if (cellCodeAt(cell) == TK_LPAREN) cell += CELL_BYTES;
     const StringBlock *literals = ctx->p.literalValues;
     if (tracingIntermediates(ctx) || !literals) return nullptr;
+    [[maybe_unused]] StringRef *const top = ctx->r.operandStackTop;
     int32_t positions = 0, count = 0;
     for (;;) {
-        const int code = cellCodeAt(cell);
+        int code = cellCodeAt(cell);
         if (code == TK_RPAREN) break;
-        if (positions == PLAIN_CALL_ARGUMENTS) return nullptr;
+        if (positions == PLAIN_CALL_ARGUMENTS) goto fail;
         if (code == TK_COMMA) {
             args[positions++] = noValue;
             cell += CELL_BYTES;
             continue;
         }
         const int next = cellCodeAt(cell + CELL_BYTES);
-        if (next != TK_COMMA && next != TK_RPAREN) return nullptr;
+        if (next != TK_COMMA && next != TK_RPAREN) {
+            if constexpr (plans) {
+                const PlannedArgument a = planArgument(ctx, cell);
+                if (!a.value.start) goto fail;
+                setRef(&args[positions++], a.value);
+                count = positions;
+                cell = a.end + (cellCodeAt(a.end) == TK_COMMA ? CELL_BYTES : 0);
+                continue;
+            }
+            goto fail;
+        }
         StringRef v;
         if (code == TK_SYMBOL) {
             const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(cell)];
-            if (e->setLevel != ctx->r.procedureLevel) return nullptr;
+            if (e->setLevel != ctx->r.procedureLevel) goto fail;
             v = e->value;
         } else if (code == TK_STRING || code == TK_NUMBER || code == TK_CONSTANT || code == TK_PERIOD) {
             const StringBlock *b = &literals[cellValueAt(cell)];
             v = b->dataStart ? StringRef{(StringBlock *)b, b->dataStart} : literalValue(ctx, cellValueAt(cell));
         } else {
-            return nullptr;
+            goto fail;
         }
-        if (!v.start) return nullptr;
+        if (!v.start) goto fail;
         setRef(&args[positions++], v);
         count = positions;
         cell += next == TK_COMMA ? 2 * CELL_BYTES : CELL_BYTES;
     }
     *countOut = count;
     return cell + CELL_BYTES;
+fail:
+    // The blocks of plans' values made so far go again.
+    if constexpr (plans)
+        while (ctx->r.operandStackTop > top) releaseTemp(ctx, *--ctx->r.operandStackTop);
+    return nullptr;
 }
 
 // A call of a built-in that only computes whose arguments plainArguments
-// takes. Such arguments are neither temporaries nor shared, and the handler
-// runs no code, so they need no argument block: nothing has to be let go
-// when the handler raises an error. False, with nothing done, for any other
-// list.
+// takes. Such arguments are not shared, and the handler runs no code, so
+// they need no argument block: a temporary among them is on the operand
+// stack, which lets it go when the handler raises an error. False, with
+// nothing done, for any other list.
 [[gnu::always_inline]] static inline bool callBuiltinOnPlainArguments(InvocationContext *ctx, int32_t target,
                                                                       StringRef *out) {
     StringRef args[PLAIN_CALL_ARGUMENTS];
     int32_t count;
-    const uint8_t *after = plainArguments(ctx, ctx->r.currentCell, args, &count);
+    StringRef *const top = ctx->r.operandStackTop;
+    const uint8_t *after = plainArguments<true>(ctx, ctx->r.currentCell, args, &count);
     if (!after) return false;
     ctx->r.currentCell = after;
     StringRef result = noValue;
     dispatchBuiltin(ctx, target, count, args, &result);
+    // A result that is a view into a temporary's block keeps that block.
+    for (StringRef *p = ctx->r.operandStackTop; p > top;) {
+        --p;
+        if (p->block != result.block) releaseTemp(ctx, *p);
+    }
+    ctx->r.operandStackTop = top;
     if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, result);
     *out = result;
     return true;
@@ -924,7 +982,7 @@ static inline bool callSlice(InvocationContext *ctx, const uint8_t *cell, TextSl
     if (cellCodeAt(refCell) != REF_BUILTIN || !isSliceRow(row)) return false;
     StringRef args[PLAIN_CALL_ARGUMENTS];
     int32_t count;
-    const uint8_t *after = plainArguments(ctx, refCell + CELL_BYTES, args, &count);
+    const uint8_t *after = plainArguments<false>(ctx, refCell + CELL_BYTES, args, &count);
     if (!after) return false;
     ctx->r.currentCell = after;
     const BuiltinRow &entry = builtinRow(row);

@@ -61,10 +61,27 @@ x = 'a' || 'b'; x = x || right(none, 3); failed = failed + expect('a12', x, 'ab'
 x = 'a' || 'b'; x = x substr(big, 2); failed = failed + expect('a13', x, 'ab' substr(big, 2))
 x = 'a' || 'b'; x = x || right(x, 5, dot); failed = failed + expect('a14', x, 'ab' || right('ab', 5, dot))
 x = 'a' || 'b'; x = x || substr('xyz', 2, , '-'); failed = failed + expect('a15', x, 'ab' || substr('xyz', 2, , '-'))
+/* Arguments that integer plans serve: small and large values, a view of a
+   large value's own block as the result, comparisons, and errors of the
+   call after a large value was made. */
+failed = failed + expect('plans', substr(s, two + 1, two * 2) left(s, two > 1) right(s, (two = 2) + 2), 'cdef a def')
+failed = failed + expect('large', substr(two * 5000, 2) reverse(two - 1003) length(two * 123456789) right(two ** 20, 3), '0000 1001- 9 576')
+failed = failed + expect('mixed', substr(s, 1, two * 3, pad) || substr(s, two * 3, 1000 + two, pad), 'abcdeff' || copies('*', 1001))
+failed = failed + expect('not planned', substr(s, two + '1') substr(s, two + 0.5 + 0.5), 'cdef cdef')
+say planError(1) planError(2) planError(3) planError(4)
 say appendError('substr') appendError('left') appendError('right') appendError('count') appendError('pad')
 say 'failed' failed
 exit
 
+planError: procedure
+  signal on syntax name planSyntax
+  parse arg k
+  n = 1000
+  if k = 1 then return substr('abc', n * 2, n - 2000)
+  if k = 2 then return left(n * 3, n - 1001)
+  if k = 3 then return copies(n * 3, n / 3)
+  return substr(n * 7, n + 'x')
+planSyntax: return rc
 appendError: procedure
   signal on syntax name appendSyntax
   x = 'ke' || 'pt'; s = 'abc'; p = 'pp'; w = 'w'
