@@ -971,35 +971,98 @@ static uint8_t concatenationTail(const uint8_t *cell) {
 
 // A call of SUBSTR, LEFT or RIGHT (call term at cell) whose arguments
 // plainArguments takes: the call made as functionCallTerm makes it, its
-// value given as the slice it takes instead of a new string; false, with
-// nothing done, for any other call.
-static inline bool callSlice(InvocationContext *ctx, const uint8_t *cell, TextSlice *t, const uint8_t **afterOut) {
+// value given as the slice it takes instead of a new string, and the cell
+// after the call; null, with nothing done, for any other call.
+static inline const uint8_t *callSlice(InvocationContext *ctx, const uint8_t *cell, TextSlice *t) {
     const uint8_t *nameCell = cell + CELL_BYTES;
     int nc = cellCodeAt(nameCell);
     if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
     const uint8_t *refCell = nameCell + CELL_BYTES;
     const int32_t row = cellValueAt(refCell);
-    if (cellCodeAt(refCell) != REF_BUILTIN || !isSliceRow(row)) return false;
+    if (cellCodeAt(refCell) != REF_BUILTIN || !isSliceRow(row)) return nullptr;
     StringRef args[PLAIN_CALL_ARGUMENTS];
     int32_t count;
-    const uint8_t *after = plainArguments<false>(ctx, refCell + CELL_BYTES, args, &count);
-    if (!after) return false;
+    const uint8_t *after = plainArguments<true>(ctx, refCell + CELL_BYTES, args, &count);
+    if (!after) return nullptr;
     ctx->r.currentCell = after;
-    const BuiltinRow &entry = builtinRow(row);
+    const BuiltinRow &entry = builtinTable[row];  // a row of the standard table
     if (count < entry.minArgs || count > entry.maxArgs) builtinCountError(ctx);
     sliceOfCall(ctx, row, count, args, t);
     if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, noValue);
-    const int ac = cellCodeAt(after);
-    if (ac == TK_RPAREN || ac == TK_COMMA) raiseError(ctx, 37);
-    if (ac == TK_ERROR) raiseDeferred(ctx, after);
-    *afterOut = after;
-    return true;
+    return after;
+}
+
+// The most pieces an append writes straight into its target.
+constexpr int APPEND_PIECES = 4;
+
+// The text an append adds: its pieces in order, each after a blank where
+// blank says so.
+struct AppendPieces {
+    TextSlice piece[APPEND_PIECES];
+    bool blank[APPEND_PIECES];
+    int count;
+};
+
+// The rest of "x = x op rest" (cell at its first term) when it is a run of
+// at most APPEND_PIECES pieces joined by concatenations and ended by the
+// clause, each piece a simple variable with a value here, a literal already
+// made, or a call that callSlice makes: the pieces (values of plans among
+// the calls' arguments wait on the operand stack) and the cell after the
+// run. None of it runs any code, so x is as it was. Null, with nothing left
+// changed, for any other rest.
+[[gnu::noinline]] static const uint8_t *appendedPieces(InvocationContext *ctx, const uint8_t *cell, int op, AppendPieces *out) {
+    StringRef *const top = ctx->r.operandStackTop;
+    const StringBlock *literals = ctx->p.literalValues;
+    if (!literals) return nullptr;
+    int n = 0;
+    for (;;) {
+        if (n == APPEND_PIECES) goto fail;
+        out->blank[n] = op == TK_BLANK_CONCAT;
+        {
+            const int code = cellCodeAt(cell);
+            if (code == TK_CALL_SYMBOL || code == TK_CALL_STRING) {
+                cell = callSlice(ctx, cell, &out->piece[n]);
+                if (!cell) goto fail;
+            } else {
+                StringRef v = noValue;
+                if (code == TK_SYMBOL) {
+                    const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(cell)];
+                    if (e->setLevel == ctx->r.procedureLevel) v = e->value;
+                } else if (code == TK_STRING || code == TK_NUMBER || code == TK_CONSTANT || code == TK_PERIOD) {
+                    const StringBlock *b = &literals[cellValueAt(cell)];
+                    v = b->dataStart ? StringRef{(StringBlock *)b, b->dataStart} : literalValue(ctx, cellValueAt(cell));
+                }
+                if (!v.start) goto fail;
+                out->piece[n] = TextSlice{v.data(), v.length(), 0, 0, ' '};
+                cell += CELL_BYTES;
+            }
+        }
+        n++;
+        op = cellCodeAt(cell);
+        if (op != TK_CONCAT && op != TK_ABUT && op != TK_BLANK_CONCAT) break;
+        cell += CELL_BYTES;
+    }
+    if (isBinaryOperator(op) || op == TK_NOT || op == TK_COMMA || op == TK_RPAREN || op == TK_ERROR) goto fail;
+    out->count = n;
+    return cell;
+fail:
+    while (ctx->r.operandStackTop > top) releaseTemp(ctx, *--ctx->r.operandStackTop);
+    return nullptr;
 }
 
 static inline void writeSlice(char *p, const TextSlice &t) {
     if (t.before) std::memset(p, t.pad, t.before);
     copyBytes(p + t.before, t.from, t.n);
     if (t.after) std::memset(p + t.before + t.n, t.pad, t.after);
+}
+
+// Write the pieces from p on.
+static inline void writePieces(char *p, const AppendPieces &a) {
+    for (int i = 0; i < a.count; i++) {
+        if (a.blank[i]) *p++ = ' ';
+        writeSlice(p, a.piece[i]);
+        p += a.piece[i].before + a.piece[i].n + a.piece[i].after;
+    }
 }
 
 bool appendAssignment(InvocationContext *ctx) {
@@ -1031,21 +1094,26 @@ bool appendAssignment(InvocationContext *ctx) {
     } else if (single && (tc == TK_STRING || tc == TK_NUMBER || tc == TK_CONSTANT || tc == TK_PERIOD)) {
         r = literalValue(ctx, cellValueAt(term));
     }
-    TextSlice slice;
-    bool sliced = false;
+    AppendPieces pieces;
+    bool direct = false;
     uint8_t tail = 0;
+    StringRef *const stackTop = ctx->r.operandStackTop;
     if (!r.start) {
         // x = x || rest: rest is evaluated on its own, with x's value on the
         // operand stack as the left operand would be, so that calls in rest
         // keep it alive. x grows in place only if rest left it as it was.
-        tail = rememberedCellTest(ctx, term, concatenationTail);
-        if (!tail) return false;
         if (ctx->r.operandStackTop >= (StringRef *)ctx->r.operandStackLimit) return false;
-        // A slice of a variable or literal runs no code and leaves x as it
-        // is; it is written straight into x.
-        sliced = tail == TAIL_CALL && callSlice(ctx, term, &slice, &after);
+        // Pieces that run no code are written straight into x.
+        const uint8_t *end = appendedPieces(ctx, term, op, &pieces);
+        if (end) {
+            direct = true;
+            after = end;
+        } else {
+            tail = rememberedCellTest(ctx, term, concatenationTail);
+            if (!tail) return false;
+        }
     }
-    if (!r.start && !sliced) {
+    if (!r.start && !direct) {
         const char *end = b->dataEnd;
         *ctx->r.operandStackTop++ = v;
         ctx->r.currentCell = term;
@@ -1074,14 +1142,19 @@ bool appendAssignment(InvocationContext *ctx) {
             return true;
         }
     }
-    if (!sliced) slice = TextSlice{r.data(), r.length(), 0, 0, ' '};
-    size_t ll = v.length(), add = slice.before + slice.n + slice.after + (op == TK_BLANK_CONCAT ? 1 : 0);
+    if (!direct) {
+        pieces.count = 1;
+        pieces.blank[0] = op == TK_BLANK_CONCAT;
+        pieces.piece[0] = TextSlice{r.data(), r.length(), 0, 0, ' '};
+    }
+    size_t ll = v.length(), add = 0;
+    for (int i = 0; i < pieces.count; i++)
+        add += pieces.blank[i] + pieces.piece[i].before + pieces.piece[i].n + pieces.piece[i].after;
     size_t room = (size_t)(b->dataStart + b->capacity - b->dataEnd);
     if (room >= add) {
         // The text added may be x's own: it ends where the new text starts.
-        char *p = b->dataEnd;
-        if (op == TK_BLANK_CONCAT) *p++ = ' ';
-        writeSlice(p, slice);
+        if (pieces.count == 1 && !pieces.blank[0]) writeSlice(b->dataEnd, pieces.piece[0]);
+        else writePieces(b->dataEnd, pieces);
         b->dataEnd += add;
         stringTextChanged(b);
     } else {
@@ -1090,18 +1163,17 @@ bool appendAssignment(InvocationContext *ctx) {
         size_t cap = n <= limit / 2 ? n + n / 2 + 16 : n;
         StringRef g = stringAlloc(ctx, cap);
         g.block->dataEnd = g.block->dataStart + n;
-        char *p = g.start;
-        std::memcpy(p, v.data(), ll);
-        p += ll;
-        if (op == TK_BLANK_CONCAT) *p++ = ' ';
-        writeSlice(p, slice);
+        std::memcpy(g.start, v.data(), ll);
+        writePieces(g.start + ll, pieces);
         // Before the store: when the term is x itself, the store frees it.
         releaseTemp(ctx, r);
+        while (ctx->r.operandStackTop > stackTop) releaseTemp(ctx, *--ctx->r.operandStackTop);
         storeValue(ctx, &e->value, g);
         ctx->r.currentCell = after;
         return true;
     }
     releaseTemp(ctx, r);
+    while (ctx->r.operandStackTop > stackTop) releaseTemp(ctx, *--ctx->r.operandStackTop);
     ctx->r.currentCell = after;
     return true;
 }

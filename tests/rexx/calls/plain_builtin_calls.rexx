@@ -69,10 +69,37 @@ failed = failed + expect('large', substr(two * 5000, 2) reverse(two - 1003) leng
 failed = failed + expect('mixed', substr(s, 1, two * 3, pad) || substr(s, two * 3, 1000 + two, pad), 'abcdeff' || copies('*', 1001))
 failed = failed + expect('not planned', substr(s, two + '1') substr(s, two + 0.5 + 0.5), 'cdef cdef')
 say planError(1) planError(2) planError(3) planError(4)
+
+/* Appends of runs of pieces: variables, literals and slices joined by
+   every kind of concatenation, the target among them, plans' large values,
+   more pieces than are written directly, and runs that end otherwise. */
+x = 'a' || 'b'; x = x substr(s, 2, 2) || 'lit' || left(s, n, dot) x; failed = failed + expect('p1', x, 'ab' substr(s, 2, 2) || 'lit' || left(s, n, dot) 'ab')
+x = 'a' || 'b'; x = x'('s')' || x; failed = failed + expect('p2', x, 'ab(' || s || ')ab')
+x = 'a' || 'b'; x = x || substr(two * 5000, 2) right(two * 7000, 3) || n; failed = failed + expect('p3', x, 'ab0000 000' || n)
+x = 'a' || 'b'; x = x || 1 || 2 || 3 || 4 || 5; failed = failed + expect('p4', x, 'ab12345')
+failed = failed + expect('p5', catch(1), '41 ab')
+x = 'a' || 'b'; x = x || two || n * 2 || two; failed = failed + expect('p6', x, 'ab2182')
+x = 'a' || 'b'; x = x || substr(s, 2) || reverse(s) || left(s, 1); failed = failed + expect('p7', x, 'abbcdeffedcbaa')
+x = 'a' || 'b'; x = x || right(x, 3) substr(x, 2, 3, dot) left(x, 1); failed = failed + expect('p8', x, 'ab ab b.. a')
+failed = failed + expect('p9', catch(2), '40 ab')
+x = 'a' || 'b'; x = x || left(s, two) || substr(s, 1, 1) = 'x'; failed = failed + expect('p10', x, 0)
+x = 'a' || 'b'
+do i = 1 to 40; x = x || left(i, 3, '.') substr(s, i // 6 + 1, two) || right(i * 1000, 5); end
+y = 'ab'
+do i = 1 to 40; y = (y || left(i, 3, '.')) substr(s, i // 6 + 1, two) || right(i * 1000, 5); end
+failed = failed + expect('p11', x, y)
 say appendError('substr') appendError('left') appendError('right') appendError('count') appendError('pad')
 say 'failed' failed
 exit
 
+catch: procedure expose s
+  signal on syntax name caught
+  x = 'a' || 'b'
+  if arg(1) = 1 then x = x || substr(s, 2) || s * 2
+  else x = x || substr(s, 2) || substr(s, 0) || never()
+  return 'none'
+caught: return rc x
+never: say 'never called'; return ''
 planError: procedure
   signal on syntax name planSyntax
   parse arg k
