@@ -248,7 +248,9 @@ static const char *findText(const char *hay, size_t n, const char *needle, size_
         for (int misses = 0; misses < 8; misses++) {
             p = (const char *)std::memchr(p, needle[0], (size_t)(last - p) + 1);
             if (!p) return nullptr;
-            if (std::memcmp(p + 1, needle + 1, nlen - 1) == 0) return p;
+            size_t k = 1;
+            while (k < nlen && p[k] == needle[k]) k++;
+            if (k == nlen) return p;
             if (p == last) return nullptr;
             p++;
         }

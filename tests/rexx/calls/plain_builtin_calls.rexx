@@ -69,6 +69,10 @@ failed = failed + expect('large', substr(two * 5000, 2) reverse(two - 1003) leng
 failed = failed + expect('mixed', substr(s, 1, two * 3, pad) || substr(s, two * 3, 1000 + two, pad), 'abcdeff' || copies('*', 1001))
 failed = failed + expect('not planned', substr(s, two + '1') substr(s, two + 0.5 + 0.5), 'cdef cdef')
 say planError(1) planError(2) planError(3) planError(4)
+c = ''
+do l = 9 to 11; c = c length(copies(pad, l)); end
+do l = 998 to 1001; m = length(copies(pad, l)); m = m || '!'; c = c m length(copies(pad, l)) + 1; end
+failed = failed + expect('counts', c, ' 9 10 11 998! 999 999! 1000 1000! 1001 1001! 1002')
 
 /* Appends of runs of pieces: variables, literals and slices joined by
    every kind of concatenation, the target among them, plans' large values,
