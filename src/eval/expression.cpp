@@ -1010,7 +1010,8 @@ struct AppendPieces {
 // the calls' arguments wait on the operand stack) and the cell after the
 // run. None of it runs any code, so x is as it was. Null, with nothing left
 // changed, for any other rest.
-[[gnu::noinline]] static const uint8_t *appendedPieces(InvocationContext *ctx, const uint8_t *cell, int op, AppendPieces *out) {
+[[gnu::noinline]] static const uint8_t *appendedPieces(InvocationContext *ctx, const uint8_t *cell, int op,
+                                                       AppendPieces *out) {
     StringRef *const top = ctx->r.operandStackTop;
     const StringBlock *literals = ctx->p.literalValues;
     if (!literals) return nullptr;
