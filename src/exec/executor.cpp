@@ -239,7 +239,7 @@ static bool wordIs(const char *p, size_t n, const char *upper) {
     return true;
 }
 
-static void executeOptions(InvocationContext *ctx) {
+[[gnu::noinline]] static void executeOptions(InvocationContext *ctx) {
     StringRef v = evaluateClauseExpression(ctx);
     const char *p = v.data(), *end = p ? v.end() : nullptr;
     while (p && p < end) {
