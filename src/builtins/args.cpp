@@ -4,6 +4,7 @@
 #include "context/context.h"
 #include "arith/arith.h"
 #include "errors/raise.h"
+#include "storage/small_integers.h"
 
 static char digitTexts[] = "0123456789";
 static StringBlock digitBlocks[10] = {
@@ -48,6 +49,7 @@ StringRef copyResult(InvocationContext *ctx, const char *p, size_t n) {
 
 StringRef countResult(InvocationContext *ctx, uint64_t n) {
     if (n < 10) return StringRef{&digitBlocks[n], digitTexts + n};
+    if (isSmallInteger((int64_t)n)) return smallIntegerText((int64_t)n);
     char buf[24];
     int len = 0;
     while (n) {

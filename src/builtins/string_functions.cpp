@@ -7,31 +7,62 @@
 #include "builtins/args.h"
 #include "builtins/exmode.h"
 #include "builtins/handlers.h"
+#include "builtins/slices.h"
 #include "errors/raise.h"
 
 static inline size_t minSize(size_t a, size_t b) { return a < b ? a : b; }
 
-NREXX_BUILTIN(builtinSubstr) {
-    EXMODE_HANDOFF();
+// SUBSTR's slice, its arguments checked in the handler's order.
+static inline void substrSlice(InvocationContext *ctx, int32_t argCount, StringRef *args, TextSlice *t) {
     StringRef s = requiredArg(ctx, argCount, args, 0);
     size_t start = (size_t)requiredCountArg(ctx, argCount, args, 1, 1) - 1;
     size_t len = s.length();
     size_t avail = start < len ? len - start : 0;
     size_t want = argGiven(argCount, args, 2) ? (size_t)optionalCountArg(ctx, argCount, args, 2, 0, 0) : avail;
-    unsigned char pad = padArg(ctx, argCount, args, 3, ' ');
-    if (want == 0) {
-        *result = emptyString;
-        return;
-    }
-    if (want == avail) {
-        *result = tailView(s, start);
-        return;
-    }
-    StringRef r = newResult(ctx, want);
-    size_t n = minSize(avail, want);
-    copyBytes(r.start, s.start + start, n);
-    if (want > n) std::memset(r.start + n, pad, want - n);
-    *result = r;
+    t->pad = padArg(ctx, argCount, args, 3, ' ');
+    t->from = s.start + (avail ? start : 0);
+    t->n = minSize(avail, want);
+    t->before = 0;
+    t->after = want - t->n;
+}
+
+// LEFT's or RIGHT's slice.
+static inline void leftRightSlice(InvocationContext *ctx, int32_t argCount, StringRef *args, bool left,
+                                  TextSlice *t) {
+    t->pad = padArg(ctx, argCount, args, 2, ' ');
+    StringRef s = requiredArg(ctx, argCount, args, 0);
+    size_t width = (size_t)requiredCountArg(ctx, argCount, args, 1, 0);
+    size_t size = s.length();
+    t->n = minSize(width, size);
+    t->from = s.start + (left ? 0 : size - t->n);
+    t->before = left ? 0 : width - t->n;
+    t->after = left ? width - t->n : 0;
+}
+
+void sliceOfCall(InvocationContext *ctx, int32_t row, int32_t argCount, StringRef *args, TextSlice *out) {
+    if (row == BIF_SUBSTR) substrSlice(ctx, argCount, args, out);
+    else leftRightSlice(ctx, argCount, args, row == BIF_LEFT, out);
+}
+
+// The result of a slice of s: the empty string, a view of s when the slice
+// is the unpadded tail of s, else a new string.
+static inline StringRef sliceResult(InvocationContext *ctx, StringRef s, const TextSlice &t) {
+    const size_t total = t.before + t.n + t.after;
+    if (total == 0) return emptyString;
+    if (t.before == 0 && t.after == 0 && t.from + t.n == s.start + s.length())
+        return tailView(s, (size_t)(t.from - s.start));
+    StringRef r = newResult(ctx, total);
+    if (t.before) std::memset(r.start, t.pad, t.before);
+    copyBytes(r.start + t.before, t.from, t.n);
+    if (t.after) std::memset(r.start + t.before + t.n, t.pad, t.after);
+    return r;
+}
+
+NREXX_BUILTIN(builtinSubstr) {
+    EXMODE_HANDOFF();
+    TextSlice t;
+    substrSlice(ctx, argCount, args, &t);
+    *result = sliceResult(ctx, args[0], t);
 }
 
 NREXX_BUILTIN(builtinAbbrev) {
@@ -170,30 +201,9 @@ NREXX_BUILTIN(builtinInsert) {
 
 NREXX_BUILTIN(builtinLeftRight) {
     EXMODE_HANDOFF();
-    unsigned char pad = padArg(ctx, argCount, args, 2, ' ');
-    StringRef s = requiredArg(ctx, argCount, args, 0);
-    uint64_t width = (uint64_t)requiredCountArg(ctx, argCount, args, 1, 0);
-    uint64_t size = s.length();
-    bool left = fn[0] == 'L';
-    if (width == 0) {
-        *result = emptyString;
-        return;
-    }
-    if (width <= size && (!left || width == size)) {
-        *result = tailView(s, size - width);  // RIGHT: the last characters
-        return;
-    }
-    StringRef r = newResult(ctx, width);
-    if (width <= size) {
-        std::memcpy(r.start, s.start, width);  // LEFT, shorter
-    } else if (left) {
-        if (size) std::memcpy(r.start, s.start, size);
-        std::memset(r.start + size, pad, width - size);
-    } else {
-        std::memset(r.start, pad, width - size);
-        if (size) std::memcpy(r.start + (width - size), s.start, size);
-    }
-    *result = r;
+    TextSlice t;
+    leftRightSlice(ctx, argCount, args, fn[0] == 'L', &t);
+    *result = sliceResult(ctx, args[0], t);
 }
 
 NREXX_BUILTIN(builtinLength) {
@@ -228,6 +238,27 @@ NREXX_BUILTIN(builtinOverlay) {
     *result = r;
 }
 
+// The first occurrence of a needle of nlen >= 1 bytes in n bytes, or null.
+// A short needle is found by its first byte and a comparison of the rest;
+// after a few candidates that do not match, memmem takes the rest, so that a
+// haystack full of the first byte costs no more than a bounded factor.
+static const char *findText(const char *hay, size_t n, const char *needle, size_t nlen) {
+    if (nlen <= 16) {
+        const char *p = hay, *last = hay + (n - nlen);
+        for (int misses = 0; misses < 8; misses++) {
+            p = (const char *)std::memchr(p, needle[0], (size_t)(last - p) + 1);
+            if (!p) return nullptr;
+            size_t k = 1;
+            while (k < nlen && p[k] == needle[k]) k++;
+            if (k == nlen) return p;
+            if (p == last) return nullptr;
+            p++;
+        }
+        return (const char *)memmem(p, (size_t)(last - p) + nlen, needle, nlen);
+    }
+    return (const char *)memmem(hay, n, needle, nlen);
+}
+
 NREXX_BUILTIN(builtinPos) {
     EXMODE_HANDOFF();
     StringRef needle = requiredArg(ctx, argCount, args, 0);
@@ -239,8 +270,8 @@ NREXX_BUILTIN(builtinPos) {
             *result = constZero;
             return;
         }
-        const void *q = memmem(hay.start + start, hlen - start, needle.start, nlen);
-        *result = q ? countResult(ctx, (size_t)((const char *)q - hay.start) + 1) : constZero;
+        const char *q = findText(hay.start + start, hlen - start, needle.start, nlen);
+        *result = q ? countResult(ctx, (size_t)(q - hay.start) + 1) : constZero;
         return;
     }
     size_t start = (size_t)optionalCountArg(ctx, argCount, args, 2, 1, (int32_t)(hlen ? hlen : 1));
@@ -331,7 +362,15 @@ NREXX_BUILTIN(builtinTranslate) {
     }
     StringRef r = newResult(ctx, n);
     unsigned char *w = (unsigned char *)r.start;
-    for (size_t i = 0; i < n; i++) w[i] = map[src[i]];
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const unsigned char a = map[src[i]], b = map[src[i + 1]], c = map[src[i + 2]], d = map[src[i + 3]];
+        w[i] = a;
+        w[i + 1] = b;
+        w[i + 2] = c;
+        w[i + 3] = d;
+    }
+    for (; i < n; i++) w[i] = map[src[i]];
     *result = r;
 }
 

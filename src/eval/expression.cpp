@@ -5,7 +5,9 @@
 #include "context/context.h"
 #include "arith/arith.h"
 #include "arith/number_cache.h"
+#include "builtins/args.h"
 #include "builtins/dbcs.h"
+#include "builtins/slices.h"
 #include "builtins/table.h"
 #include "eval/integer_plans.h"
 #include "eval/pool_internal.h"
@@ -439,6 +441,132 @@ static StringRef callFunctionInParentheses(InvocationContext *ctx, const uint8_t
 static StringRef labelCallTerm(InvocationContext *ctx, const uint8_t *nameCell, const uint8_t *refCell,
                                bool symbolName);
 
+[[gnu::noinline]] static void raiseRecordedCallError(InvocationContext *ctx, StringRef result);
+
+// The most arguments a call of a computing built-in takes without an
+// argument block.
+constexpr int32_t PLAIN_CALL_ARGUMENTS = 4;
+
+// An argument at cell that an integer plan serves, ended by a comma or the
+// closing parenthesis: its value (noValue for any other argument) and the
+// cell after it. A value that needs a block of its own is pushed on the
+// operand stack.
+struct PlannedArgument {
+    StringRef value;
+    const uint8_t *end;
+};
+
+[[gnu::noinline]] static PlannedArgument planArgument(InvocationContext *ctx, const uint8_t *cell) {
+    const uint8_t *here = ctx->r.currentCell;
+    ctx->r.currentCell = cell;
+    int64_t r;
+    bool comparison;
+    const bool planned = evaluateIntegerPlan(ctx, &r, &comparison);
+    const uint8_t *end = ctx->r.currentCell;
+    ctx->r.currentCell = here;
+    const int next = cellCodeAt(end);
+    PlannedArgument a = {noValue, end};
+    if (!planned || (next != TK_COMMA && next != TK_RPAREN)) return a;
+    if (comparison) {
+        a.value = boolean(r != 0);
+    } else if (isSmallInteger(r)) {
+        a.value = smallIntegerText(r);
+    } else if (ctx->r.operandStackTop < (StringRef *)ctx->r.operandStackLimit) {
+        a.value = integerResult(ctx, r);
+        setRef(ctx->r.operandStackTop++, a.value);
+    }
+    return a;
+}
+
+// The arguments of a call (cell at its opening parenthesis) when all are
+// simple variables with a value here, literals already made, omitted, or
+// (with plans set) expressions an integer plan serves, at most
+// PLAIN_CALL_ARGUMENTS positions, and intermediates are not traced: the
+// cell after the closing parenthesis, with the values in args and the count
+// of positions up to the last one given. A plan's value that needs a block
+// of its own is pushed on the operand stack as well, which lets it go if
+// the call raises an error. Null, with nothing left changed, for any other
+// list.
+template <bool plans>
+[[gnu::always_inline]] static inline const uint8_t *plainArguments(InvocationContext *ctx, const uint8_t *cell,
+                                                                   StringRef *args, int32_t *countOut) {
+    if (cellCodeAt(cell) == TK_LPAREN) cell += CELL_BYTES;
+    const StringBlock *literals = ctx->p.literalValues;
+    if (tracingIntermediates(ctx) || !literals) return nullptr;
+    [[maybe_unused]] StringRef *const top = ctx->r.operandStackTop;
+    int32_t positions = 0, count = 0;
+    for (;;) {
+        int code = cellCodeAt(cell);
+        if (code == TK_RPAREN) break;
+        if (positions == PLAIN_CALL_ARGUMENTS) goto fail;
+        if (code == TK_COMMA) {
+            args[positions++] = noValue;
+            cell += CELL_BYTES;
+            continue;
+        }
+        const int next = cellCodeAt(cell + CELL_BYTES);
+        if (next != TK_COMMA && next != TK_RPAREN) {
+            if constexpr (plans) {
+                const PlannedArgument a = planArgument(ctx, cell);
+                if (!a.value.start) goto fail;
+                setRef(&args[positions++], a.value);
+                count = positions;
+                cell = a.end + (cellCodeAt(a.end) == TK_COMMA ? CELL_BYTES : 0);
+                continue;
+            }
+            goto fail;
+        }
+        StringRef v;
+        if (code == TK_SYMBOL) {
+            const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(cell)];
+            if (e->setLevel != ctx->r.procedureLevel) goto fail;
+            v = e->value;
+        } else if (code == TK_STRING || code == TK_NUMBER || code == TK_CONSTANT || code == TK_PERIOD) {
+            const StringBlock *b = &literals[cellValueAt(cell)];
+            v = b->dataStart ? StringRef{(StringBlock *)b, b->dataStart} : literalValue(ctx, cellValueAt(cell));
+        } else {
+            goto fail;
+        }
+        if (!v.start) goto fail;
+        setRef(&args[positions++], v);
+        count = positions;
+        cell += next == TK_COMMA ? 2 * CELL_BYTES : CELL_BYTES;
+    }
+    *countOut = count;
+    return cell + CELL_BYTES;
+fail:
+    // The blocks of plans' values made so far go again.
+    if constexpr (plans)
+        while (ctx->r.operandStackTop > top) releaseTemp(ctx, *--ctx->r.operandStackTop);
+    return nullptr;
+}
+
+// A call of a built-in that only computes whose arguments plainArguments
+// takes. Such arguments are not shared, and the handler runs no code, so
+// they need no argument block: a temporary among them is on the operand
+// stack, which lets it go when the handler raises an error. False, with
+// nothing done, for any other list.
+[[gnu::always_inline]] static inline bool callBuiltinOnPlainArguments(InvocationContext *ctx, int32_t target,
+                                                                      StringRef *out) {
+    StringRef args[PLAIN_CALL_ARGUMENTS];
+    int32_t count;
+    StringRef *const top = ctx->r.operandStackTop;
+    const uint8_t *after = plainArguments<true>(ctx, ctx->r.currentCell, args, &count);
+    if (!after) return false;
+    ctx->r.currentCell = after;
+    StringRef result = noValue;
+    dispatchBuiltin(ctx, target, count, args, &result);
+    // A result that is a view into a temporary's block keeps that block.
+    for (StringRef *p = ctx->r.operandStackTop; p > top;) {
+        --p;
+        if (p->block != result.block) releaseTemp(ctx, *p);
+    }
+    ctx->r.operandStackTop = top;
+    if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, result);
+    *out = result;
+    return true;
+}
+
 // A function call term (TK_CALL_SYMBOL or TK_CALL_STRING at cell): its own
 // routine, so that a call costs none of the other terms' set-up.
 [[gnu::noinline]] static StringRef functionCallTerm(InvocationContext *ctx, const uint8_t *cell, int code) {
@@ -447,8 +575,13 @@ static StringRef labelCallTerm(InvocationContext *ctx, const uint8_t *nameCell, 
     if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
     const uint8_t *refCell = nameCell + CELL_BYTES;
     ctx->r.currentCell = refCell + CELL_BYTES;
-    if (cellCodeAt(refCell) == REF_LABEL) return labelCallTerm(ctx, nameCell, refCell, code == TK_CALL_SYMBOL);
-    StringRef r = callFunctionInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
+    const int refCode = cellCodeAt(refCell);
+    if (refCode == REF_LABEL) return labelCallTerm(ctx, nameCell, refCell, code == TK_CALL_SYMBOL);
+    const int32_t target = cellValueAt(refCell);
+    StringRef r;
+    if (refCode != REF_BUILTIN || (uint32_t)target >= (uint32_t)(BUILTIN_COUNT + EXTENDED_BUILTIN_COUNT) ||
+        !builtinComputesOnly.rows[target] || !callBuiltinOnPlainArguments(ctx, target, &r))
+        r = callFunctionInParentheses(ctx, nameCell, refCell, code == TK_CALL_SYMBOL, CALLTYPE_FUNCTION);
     if (!r.start) raiseError(ctx, 44);
     if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
     return r;
@@ -835,6 +968,103 @@ static uint8_t concatenationTail(const uint8_t *cell) {
     }
 }
 
+// A call of SUBSTR, LEFT or RIGHT (call term at cell) whose arguments
+// plainArguments takes: the call made as functionCallTerm makes it, its
+// value given as the slice it takes instead of a new string, and the cell
+// after the call; null, with nothing done, for any other call.
+static inline const uint8_t *callSlice(InvocationContext *ctx, const uint8_t *cell, TextSlice *t) {
+    const uint8_t *nameCell = cell + CELL_BYTES;
+    int nc = cellCodeAt(nameCell);
+    if (nc >= TK_HEXSTRING && nc <= TK_BINSTRING_BYNAME) nameCell += CELL_BYTES;
+    const uint8_t *refCell = nameCell + CELL_BYTES;
+    const int32_t row = cellValueAt(refCell);
+    if (cellCodeAt(refCell) != REF_BUILTIN || !isSliceRow(row)) return nullptr;
+    StringRef args[PLAIN_CALL_ARGUMENTS];
+    int32_t count;
+    const uint8_t *after = plainArguments<true>(ctx, refCell + CELL_BYTES, args, &count);
+    if (!after) return nullptr;
+    ctx->r.currentCell = after;
+    const BuiltinRow &entry = builtinTable[row];  // a row of the standard table
+    if (count < entry.minArgs || count > entry.maxArgs) builtinCountError(ctx);
+    sliceOfCall(ctx, row, count, args, t);
+    if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, noValue);
+    return after;
+}
+
+// The most pieces an append writes straight into its target.
+constexpr int APPEND_PIECES = 4;
+
+// The text an append adds: its pieces in order, each after a blank where
+// blank says so.
+struct AppendPieces {
+    TextSlice piece[APPEND_PIECES];
+    bool blank[APPEND_PIECES];
+    int count;
+};
+
+// The rest of "x = x op rest" (cell at its first term) when it is a run of
+// at most APPEND_PIECES pieces joined by concatenations and ended by the
+// clause, each piece a simple variable with a value here, a literal already
+// made, or a call that callSlice makes: the pieces (values of plans among
+// the calls' arguments wait on the operand stack) and the cell after the
+// run. None of it runs any code, so x is as it was. Null, with nothing left
+// changed, for any other rest.
+[[gnu::noinline]] static const uint8_t *appendedPieces(InvocationContext *ctx, const uint8_t *cell, int op,
+                                                       AppendPieces *out) {
+    StringRef *const top = ctx->r.operandStackTop;
+    const StringBlock *literals = ctx->p.literalValues;
+    if (!literals) return nullptr;
+    int n = 0;
+    for (;;) {
+        if (n == APPEND_PIECES) goto fail;
+        out->blank[n] = op == TK_BLANK_CONCAT;
+        {
+            const int code = cellCodeAt(cell);
+            if (code == TK_CALL_SYMBOL || code == TK_CALL_STRING) {
+                cell = callSlice(ctx, cell, &out->piece[n]);
+                if (!cell) goto fail;
+            } else {
+                StringRef v = noValue;
+                if (code == TK_SYMBOL) {
+                    const VariableEntry *e = &ctx->p.variableSlots[cellValueAt(cell)];
+                    if (e->setLevel == ctx->r.procedureLevel) v = e->value;
+                } else if (code == TK_STRING || code == TK_NUMBER || code == TK_CONSTANT || code == TK_PERIOD) {
+                    const StringBlock *b = &literals[cellValueAt(cell)];
+                    v = b->dataStart ? StringRef{(StringBlock *)b, b->dataStart} : literalValue(ctx, cellValueAt(cell));
+                }
+                if (!v.start) goto fail;
+                out->piece[n] = TextSlice{v.data(), v.length(), 0, 0, ' '};
+                cell += CELL_BYTES;
+            }
+        }
+        n++;
+        op = cellCodeAt(cell);
+        if (op != TK_CONCAT && op != TK_ABUT && op != TK_BLANK_CONCAT) break;
+        cell += CELL_BYTES;
+    }
+    if (isBinaryOperator(op) || op == TK_NOT || op == TK_COMMA || op == TK_RPAREN || op == TK_ERROR) goto fail;
+    out->count = n;
+    return cell;
+fail:
+    while (ctx->r.operandStackTop > top) releaseTemp(ctx, *--ctx->r.operandStackTop);
+    return nullptr;
+}
+
+static inline void writeSlice(char *p, const TextSlice &t) {
+    if (t.before) std::memset(p, t.pad, t.before);
+    copyBytes(p + t.before, t.from, t.n);
+    if (t.after) std::memset(p + t.before + t.n, t.pad, t.after);
+}
+
+// Write the pieces from p on.
+static inline void writePieces(char *p, const AppendPieces &a) {
+    for (int i = 0; i < a.count; i++) {
+        if (a.blank[i]) *p++ = ' ';
+        writeSlice(p, a.piece[i]);
+        p += a.piece[i].before + a.piece[i].n + a.piece[i].after;
+    }
+}
+
 bool appendAssignment(InvocationContext *ctx) {
     const uint8_t *target = ctx->r.currentCell;
     const uint8_t *first = target + CELL_BYTES;
@@ -847,7 +1077,6 @@ bool appendAssignment(InvocationContext *ctx) {
     int tc = cellCodeAt(term);
     const uint8_t *after = term + CELL_BYTES;
     int ac = cellCodeAt(after);
-    bool single = !(isBinaryOperator(ac) || ac == TK_COMMA || ac == TK_NOT || ac == TK_RPAREN || ac == TK_ERROR);
     if (tracingResults(ctx) || ctx->r.exmodeActive) return false;
     VariableEntry *e = &ctx->p.variableSlots[cellValueAt(target)];
     int16_t level = (int16_t)ctx->r.procedureLevel;
@@ -857,25 +1086,40 @@ bool appendAssignment(InvocationContext *ctx) {
     // Only a block that x alone holds may grow under it.
     if (b->shareCount != 1 || b->dataStart != (char *)(b + 1)) return false;
     StringRef r = noValue;
+    const bool single = tc != TK_CALL_SYMBOL && tc != TK_CALL_STRING &&
+                        !(isBinaryOperator(ac) || ac == TK_COMMA || ac == TK_NOT || ac == TK_RPAREN || ac == TK_ERROR);
     if (single && tc == TK_SYMBOL) {
         const VariableEntry *w = &ctx->p.variableSlots[cellValueAt(term)];
         if (w->setLevel == level && w->value.start) r = w->value;
     } else if (single && (tc == TK_STRING || tc == TK_NUMBER || tc == TK_CONSTANT || tc == TK_PERIOD)) {
         r = literalValue(ctx, cellValueAt(term));
     }
+    AppendPieces pieces;
+    bool direct = false;
+    uint8_t tail = 0;
+    StringRef *const stackTop = ctx->r.operandStackTop;
     if (!r.start) {
         // x = x || rest: rest is evaluated on its own, with x's value on the
         // operand stack as the left operand would be, so that calls in rest
         // keep it alive. x grows in place only if rest left it as it was.
-        const uint8_t tail = rememberedCellTest(ctx, term, concatenationTail);
-        if (!tail) return false;
         if (ctx->r.operandStackTop >= (StringRef *)ctx->r.operandStackLimit) return false;
+        // Pieces that run no code are written straight into x.
+        const uint8_t *end = appendedPieces(ctx, term, op, &pieces);
+        if (end) {
+            direct = true;
+            after = end;
+        } else {
+            tail = rememberedCellTest(ctx, term, concatenationTail);
+            if (!tail) return false;
+        }
+    }
+    if (!r.start && !direct) {
         const char *end = b->dataEnd;
         *ctx->r.operandStackTop++ = v;
         ctx->r.currentCell = term;
         // One call is its own value (the evaluator would only wrap it).
         if (tail == TAIL_CALL && ctx->r.operatorStackTop < (int32_t *)ctx->r.operatorStackLimit)
-            r = evaluateTerm(ctx);
+            r = functionCallTerm(ctx, term, tc);
         else
             r = evaluateExpression(ctx, false);
         after = ctx->r.currentCell;
@@ -898,13 +1142,19 @@ bool appendAssignment(InvocationContext *ctx) {
             return true;
         }
     }
-    size_t ll = v.length(), rl = r.length(), add = rl + (op == TK_BLANK_CONCAT ? 1 : 0);
+    if (!direct) {
+        pieces.count = 1;
+        pieces.blank[0] = op == TK_BLANK_CONCAT;
+        pieces.piece[0] = TextSlice{r.data(), r.length(), 0, 0, ' '};
+    }
+    size_t ll = v.length(), add = 0;
+    for (int i = 0; i < pieces.count; i++)
+        add += pieces.blank[i] + pieces.piece[i].before + pieces.piece[i].n + pieces.piece[i].after;
     size_t room = (size_t)(b->dataStart + b->capacity - b->dataEnd);
     if (room >= add) {
-        // The term may be x's own value: it ends where the new text starts.
-        char *p = b->dataEnd;
-        if (op == TK_BLANK_CONCAT) *p++ = ' ';
-        if (rl) std::memcpy(p, r.data(), rl);
+        // The text added may be x's own: it ends where the new text starts.
+        if (pieces.count == 1 && !pieces.blank[0]) writeSlice(b->dataEnd, pieces.piece[0]);
+        else writePieces(b->dataEnd, pieces);
         b->dataEnd += add;
         stringTextChanged(b);
     } else {
@@ -913,18 +1163,17 @@ bool appendAssignment(InvocationContext *ctx) {
         size_t cap = n <= limit / 2 ? n + n / 2 + 16 : n;
         StringRef g = stringAlloc(ctx, cap);
         g.block->dataEnd = g.block->dataStart + n;
-        char *p = g.start;
-        std::memcpy(p, v.data(), ll);
-        p += ll;
-        if (op == TK_BLANK_CONCAT) *p++ = ' ';
-        if (rl) std::memcpy(p, r.data(), rl);
+        std::memcpy(g.start, v.data(), ll);
+        writePieces(g.start + ll, pieces);
         // Before the store: when the term is x itself, the store frees it.
         releaseTemp(ctx, r);
+        while (ctx->r.operandStackTop > stackTop) releaseTemp(ctx, *--ctx->r.operandStackTop);
         storeValue(ctx, &e->value, g);
         ctx->r.currentCell = after;
         return true;
     }
     releaseTemp(ctx, r);
+    while (ctx->r.operandStackTop > stackTop) releaseTemp(ctx, *--ctx->r.operandStackTop);
     ctx->r.currentCell = after;
     return true;
 }
