@@ -1189,11 +1189,65 @@ template <bool parenthesised, bool label = false>
     return result;
 }
 
+// A call of an internal label with one argument that is a simple value or
+// an integer plan, found before anything is set up (nothing runs to find
+// it): the call of callFunctionWith without its argument loop, in the
+// activation's spare block, with the same shares and lifetimes. Answers
+// false, with currentCell back at the list, for every other call.
+static inline bool callLabelWithOne(InvocationContext *ctx, const uint8_t *refCell, StringRef *result) {
+    const uint8_t *list = ctx->r.currentCell;
+    ArgumentBlock *block = ctx->r.spareArgumentBlock;
+    if (!block || cellCodeAt(list) != TK_LPAREN) return false;
+    const uint8_t *cell = list + CELL_BYTES;
+    const int code = cellCodeAt(cell);
+    if (code < 60 || code > TK_CALL_STRING) return false;
+    ctx->r.currentCell = cell;
+    StringRef v = noValue;
+    int64_t r = 0;
+    bool comparison = false, planned = false;
+    if (cellCodeAt(cell + CELL_BYTES) == TK_RPAREN) v = simpleArgument(ctx, cell, code, true);
+    if (!v.start) planned = evaluateIntegerPlan(ctx, &r, &comparison);
+    if ((!v.start && !planned) || cellCodeAt(ctx->r.currentCell) != TK_RPAREN) {
+        ctx->r.currentCell = list;
+        return false;
+    }
+    ctx->r.currentCell += CELL_BYTES;
+    if (planned) v = comparison ? boolean(r != 0) : integerText(ctx, r);
+
+    StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
+    StringRef *stackTop = ctx->r.operandStackTop;
+    ctx->r.spareArgumentBlock = nullptr;
+    block->count = 1;
+    block->callState = (int32_t)(stackTop - stackBase) * 4 + 1;
+    block->link = ctx->r.activeArgumentBlocks;
+    ctx->r.activeArgumentBlocks = block;
+    for (StringRef *p = stackBase; p < stackTop; p++) stringShare(*p);
+    stringShare(v);
+    setRef(&block->args[0], v);
+
+    StringRef out = noValue;
+    callInternalRoutine(ctx, cellValueAt(refCell), CALLTYPE_FUNCTION, 1, block->args, &out);
+
+    ctx->r.activeArgumentBlocks = block->link;
+    const bool hold = out.start && out.block->shareCount >= 0;
+    if (hold) out.block->shareCount++;
+    stringUnshare(ctx, block->args[0]);
+    if (hold) out.block->shareCount--;
+    ctx->r.spareArgumentBlock = block;
+    lowerShares(stackBase, stackTop);
+    if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, out);
+    *result = out;
+    return true;
+}
+
 // A function call term of an internal label: functionCallTerm's checks of
 // the result with the call, so that the term passes the call on.
 [[gnu::noinline]] static StringRef labelCallTerm(InvocationContext *ctx, const uint8_t *nameCell,
                                                  const uint8_t *refCell, bool symbolName) {
-    StringRef r = callFunctionWith<true, true>(ctx, nameCell, refCell, symbolName, CALLTYPE_FUNCTION);
+    ensureAreas(ctx);
+    StringRef r;
+    if (!callLabelWithOne(ctx, refCell, &r))
+        r = callFunctionWith<true, true>(ctx, nameCell, refCell, symbolName, CALLTYPE_FUNCTION);
     if (!r.start) raiseError(ctx, 44);
     if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
     return r;
