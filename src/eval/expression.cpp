@@ -1438,11 +1438,140 @@ template <bool parenthesised, bool label = false>
     return result;
 }
 
+// The set-up of a call of an internal label in the activation's spare
+// block, with v, found without the evaluator, its first argument: the
+// enclosing operands kept alive, as in callFunctionWith.
+static inline void beginLabelCall(InvocationContext *ctx, ArgumentBlock *block, StringRef v) {
+    StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
+    StringRef *stackTop = ctx->r.operandStackTop;
+    ctx->r.spareArgumentBlock = nullptr;
+    block->count = 1;
+    block->callState = (int32_t)(stackTop - stackBase) * 4 + 1;
+    block->link = ctx->r.activeArgumentBlocks;
+    ctx->r.activeArgumentBlocks = block;
+    for (StringRef *p = stackBase; p < stackTop; p++) stringShare(*p);
+    stringShare(v);
+    setRef(&block->args[0], v);
+}
+
+// The call and the end of callFunctionWith for such a block of count
+// arguments.
+static inline StringRef runLabelCall(InvocationContext *ctx, const uint8_t *refCell, ArgumentBlock *block,
+                                     int32_t count) {
+    StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
+    StringRef *stackTop = stackBase + (block->callState >> 2);
+    StringRef out = noValue;
+    callInternalRoutine(ctx, cellValueAt(refCell), CALLTYPE_FUNCTION, count, block->args, &out);
+
+    ctx->r.activeArgumentBlocks = block->link;
+    const bool hold = out.start && out.block->shareCount >= 0;
+    if (hold) out.block->shareCount++;
+    for (int32_t i = 0; i < count; i++) stringUnshare(ctx, block->args[i]);
+    if (hold) out.block->shareCount--;
+    ctx->r.spareArgumentBlock = block;
+    lowerShares(stackBase, stackTop);
+    if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, out);
+    return out;
+}
+
+// The other arguments of such a call (cell is the comma after the first),
+// as callFunctionWith takes them, and the call.
+[[gnu::noinline]] static StringRef callLabelWithMore(InvocationContext *ctx, const uint8_t *refCell,
+                                                     ArgumentBlock *block, StringRef first, const uint8_t *cell) {
+    beginLabelCall(ctx, block, first);
+    int32_t count = 1;
+    cell += CELL_BYTES;
+    for (int32_t positions = 1;;) {
+        const int code = cellCodeAt(cell);
+        if (code == TK_COMMA) {
+            if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
+            block->args[positions++] = noValue;
+            cell += CELL_BYTES;
+            continue;
+        }
+        if (code == TK_RPAREN) break;
+        if (code >= 60 && code <= TK_CALL_STRING) {
+            if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
+            ctx->r.currentCell = cell;
+            StringRef v = simpleArgument(ctx, cell, code, true);
+            if (!v.start) {
+                int64_t r;
+                bool comparison;
+                if (evaluateIntegerPlan(ctx, &r, &comparison)) v = comparison ? boolean(r != 0) : integerText(ctx, r);
+                else v = evaluateOperators(ctx, true);
+            }
+            stringShare(v);
+            setRef(&block->args[positions++], v);
+            block->count = count = positions;
+            cell = ctx->r.currentCell;
+            if (cellCodeAt(cell) == TK_COMMA) cell += CELL_BYTES;
+            continue;
+        }
+        ctx->r.currentCell = cell;
+        if (code == TK_ERROR) raiseDeferred(ctx, cell);
+        raiseError(ctx, 35);
+    }
+    ctx->r.currentCell = cell + CELL_BYTES;
+    return runLabelCall(ctx, refCell, block, count);
+}
+
+// A call of an internal label whose first argument is a simple value or an
+// integer plan, found before anything is set up (nothing runs to find it):
+// the call of callFunctionWith in the activation's spare block, with the
+// same shares and lifetimes, and without its loop over the arguments for a
+// call with that one. Answers false, with currentCell back at the list, for
+// every other call.
+static inline bool callLabelFromFirst(InvocationContext *ctx, const uint8_t *refCell, StringRef *result) {
+    const uint8_t *list = ctx->r.currentCell;
+    ArgumentBlock *block = ctx->r.spareArgumentBlock;
+    if (!block || cellCodeAt(list) != TK_LPAREN) return false;
+    const uint8_t *cell = list + CELL_BYTES;
+    const int code = cellCodeAt(cell);
+    if (code < 60 || code > TK_CALL_STRING) return false;
+    ctx->r.currentCell = cell;
+    StringRef v = noValue;
+    int64_t r = 0;
+    bool comparison = false, planned = false;
+    if (cellCodeAt(cell + CELL_BYTES) == TK_RPAREN) v = simpleArgument(ctx, cell, code, true);
+    if (!v.start) planned = evaluateIntegerPlan(ctx, &r, &comparison);
+    cell = ctx->r.currentCell;
+    if ((!v.start && !planned) || cellCodeAt(cell) != TK_RPAREN) {
+        if (planned && cellCodeAt(cell) == TK_COMMA) {
+            *result = callLabelWithMore(ctx, refCell, block, comparison ? boolean(r != 0) : integerText(ctx, r), cell);
+            return true;
+        }
+        ctx->r.currentCell = list;
+        return false;
+    }
+    ctx->r.currentCell = cell + CELL_BYTES;
+    if (planned) v = comparison ? boolean(r != 0) : integerText(ctx, r);
+
+    StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
+    StringRef *stackTop = ctx->r.operandStackTop;
+    beginLabelCall(ctx, block, v);
+    StringRef out = noValue;
+    callInternalRoutine(ctx, cellValueAt(refCell), CALLTYPE_FUNCTION, 1, block->args, &out);
+
+    ctx->r.activeArgumentBlocks = block->link;
+    const bool hold = out.start && out.block->shareCount >= 0;
+    if (hold) out.block->shareCount++;
+    stringUnshare(ctx, block->args[0]);
+    if (hold) out.block->shareCount--;
+    ctx->r.spareArgumentBlock = block;
+    lowerShares(stackBase, stackTop);
+    if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, out);
+    *result = out;
+    return true;
+}
+
 // A function call term of an internal label: functionCallTerm's checks of
 // the result with the call, so that the term passes the call on.
 [[gnu::noinline]] static StringRef labelCallTerm(InvocationContext *ctx, const uint8_t *nameCell,
                                                  const uint8_t *refCell, bool symbolName) {
-    StringRef r = callFunctionWith<true, true>(ctx, nameCell, refCell, symbolName, CALLTYPE_FUNCTION);
+    ensureAreas(ctx);
+    StringRef r;
+    if (!callLabelFromFirst(ctx, refCell, &r))
+        r = callFunctionWith<true, true>(ctx, nameCell, refCell, symbolName, CALLTYPE_FUNCTION);
     if (!r.start) raiseError(ctx, 44);
     if (tracingIntermediates(ctx)) traceIntermediate(ctx, ">F>", r);
     return r;
