@@ -1,8 +1,9 @@
-/* Many internal routine calls with PROCEDURE and PARSE ARG. */
+/* Many internal routine calls with PROCEDURE and PARSE ARG. The sum is kept
+   below DIGITS, so that every size takes the same whole-number arithmetic. */
 parse arg n .
 t = 0
 do i = 1 to n
-  t = t + twice(i // 1000)
+  t = t // 1000000 + twice(i // 1000)
 end
 say t
 exit
