@@ -592,15 +592,17 @@ std::atomic<bool> gStop{false};
 void watchdog(int haltMs, int hangMs, Shared *sh, int32_t tid) {
     long seen = -1;
     auto since = std::chrono::steady_clock::now();
-    bool halted = false;
+    long nextHalt = haltMs;
     while (!gStop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         long now = gRunning.load();
         auto t = std::chrono::steady_clock::now();
-        if (now != seen) { seen = now; since = t; halted = false; continue; }
+        if (now != seen) { seen = now; since = t; nextHalt = haltMs; continue; }
         if (now < 0) continue;
         long ms = (long)std::chrono::duration_cast<std::chrono::milliseconds>(t - since).count();
-        if (!halted && ms >= haltMs) { RexxSetHalt((int32_t)getpid(), tid); halted = true; }
+        // Halted again and again: a program may trap a halt (SIGNAL ON HALT)
+        // and go on; only one that outlasts all of them hangs.
+        if (ms >= nextHalt) { RexxSetHalt((int32_t)getpid(), tid); nextHalt = ms + 500; }
         if (ms >= hangMs) {
             sh->hang = 1;
             std::fprintf(stderr, "\nnrexx_fuzz: program %ld still running %d ms after it was halted\n", now,
