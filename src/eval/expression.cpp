@@ -1242,6 +1242,33 @@ static inline StringRef simpleArgument(InvocationContext *ctx, const uint8_t *ce
     return v;
 }
 
+// The value of an integer plan's result.
+static inline StringRef planValue(InvocationContext *ctx, int64_t r, bool comparison) {
+    return comparison ? boolean(r != 0) : integerText(ctx, r);
+}
+
+// The value of the argument at currentCell (cell, of that code): a simple
+// value, an integer plan's result, else the evaluator's.
+[[gnu::always_inline]] static inline StringRef argumentValue(InvocationContext *ctx, const uint8_t *cell, int code,
+                                                             bool parenthesised) {
+    StringRef v = simpleArgument(ctx, cell, code, parenthesised);
+    if (v.start) return v;
+    int64_t r;
+    bool comparison;
+    if (evaluateIntegerPlan(ctx, &r, &comparison)) return planValue(ctx, r, comparison);
+    return evaluateOperators(ctx, true);
+}
+
+// The shares of args[0..count) given back after a call; a result that is
+// a view into an argument's block keeps that block alive as a temporary.
+[[gnu::always_inline]] static inline void releaseArguments(InvocationContext *ctx, StringRef *args, int32_t count,
+                                                           StringRef result) {
+    const bool hold = result.start && result.block->shareCount >= 0;
+    if (hold) result.block->shareCount++;
+    for (int32_t i = 0; i < count; i++) stringUnshare(ctx, args[i]);
+    if (hold) result.block->shareCount--;
+}
+
 // A call of a built-in that only computes. Arguments that are simple
 // values or integer plans run no code, and neither does the handler, so
 // nothing can change a variable before the call ends: such arguments are
@@ -1285,7 +1312,7 @@ static StringRef callComputingBuiltin(InvocationContext *ctx, int32_t target) {
             int64_t r;
             bool comparison;
             if (evaluateIntegerPlan(ctx, &r, &comparison)) {
-                v = comparison ? boolean(r != 0) : integerText(ctx, r);
+                v = planValue(ctx, r, comparison);
             } else {
                 if (!shared) {
                     for (int32_t i = 0; i < count; i++) stringShare(args[i]);
@@ -1310,10 +1337,7 @@ static StringRef callComputingBuiltin(InvocationContext *ctx, int32_t target) {
     // alive as a temporary.
     ctx->r.activeArgumentBlocks = block->link;
     if (shared) {
-        const bool hold = result.start && result.block->shareCount >= 0;
-        if (hold) result.block->shareCount++;
-        for (int32_t i = 0; i < count; i++) stringUnshare(ctx, args[i]);
-        if (hold) result.block->shareCount--;
+        releaseArguments(ctx, args, count, result);
     } else {
         for (int32_t i = 0; i < count; i++)
             if (args[i].block != result.block) releaseTemp(ctx, args[i]);
@@ -1372,13 +1396,7 @@ template <bool parenthesised, bool label = false>
         if ((code >= 60 && code <= TK_CALL_STRING) || (!parenthesised && code == TK_RPAREN)) {
             if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
             ctx->r.currentCell = cell;
-            StringRef v = simpleArgument(ctx, cell, code, parenthesised);
-            if (!v.start) {
-                int64_t r;
-                bool comparison;
-                if (evaluateIntegerPlan(ctx, &r, &comparison)) v = comparison ? boolean(r != 0) : integerText(ctx, r);
-                else v = evaluateOperators(ctx, true);
-            }
+            StringRef v = argumentValue(ctx, cell, code, parenthesised);
             stringShare(v);
             setRef(&block->args[positions++], v);
             block->count = count = positions;
@@ -1424,10 +1442,7 @@ template <bool parenthesised, bool label = false>
     // 5. Let the arguments go; a result that is a view into an argument's
     // block keeps that block alive as a temporary.
     ctx->r.activeArgumentBlocks = block->link;
-    const bool hold = result.start && result.block->shareCount >= 0;
-    if (hold) result.block->shareCount++;
-    for (int32_t i = 0; i < count; i++) stringUnshare(ctx, block->args[i]);
-    if (hold) result.block->shareCount--;
+    releaseArguments(ctx, block->args, count, result);
     giveBackArgumentBlock(ctx, block, fromSpare);
 
     // 6. Give back the shares taken in step 2.
@@ -1455,19 +1470,16 @@ static inline void beginLabelCall(InvocationContext *ctx, ArgumentBlock *block, 
 }
 
 // The call and the end of callFunctionWith for such a block of count
-// arguments.
-static inline StringRef runLabelCall(InvocationContext *ctx, const uint8_t *refCell, ArgumentBlock *block,
-                                     int32_t count) {
+// arguments; stackTop is the top of the operand stack when the call began.
+[[gnu::always_inline]] static inline StringRef runLabelCall(InvocationContext *ctx, const uint8_t *refCell,
+                                                            ArgumentBlock *block, int32_t count,
+                                                            StringRef *stackTop) {
     StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
-    StringRef *stackTop = stackBase + (block->callState >> 2);
     StringRef out = noValue;
     callInternalRoutine(ctx, cellValueAt(refCell), CALLTYPE_FUNCTION, count, block->args, &out);
 
     ctx->r.activeArgumentBlocks = block->link;
-    const bool hold = out.start && out.block->shareCount >= 0;
-    if (hold) out.block->shareCount++;
-    for (int32_t i = 0; i < count; i++) stringUnshare(ctx, block->args[i]);
-    if (hold) out.block->shareCount--;
+    releaseArguments(ctx, block->args, count, out);
     ctx->r.spareArgumentBlock = block;
     lowerShares(stackBase, stackTop);
     if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, out);
@@ -1478,6 +1490,7 @@ static inline StringRef runLabelCall(InvocationContext *ctx, const uint8_t *refC
 // as callFunctionWith takes them, and the call.
 [[gnu::noinline]] static StringRef callLabelWithMore(InvocationContext *ctx, const uint8_t *refCell,
                                                      ArgumentBlock *block, StringRef first, const uint8_t *cell) {
+    StringRef *stackTop = ctx->r.operandStackTop;
     beginLabelCall(ctx, block, first);
     int32_t count = 1;
     cell += CELL_BYTES;
@@ -1493,13 +1506,7 @@ static inline StringRef runLabelCall(InvocationContext *ctx, const uint8_t *refC
         if (code >= 60 && code <= TK_CALL_STRING) {
             if (positions >= MAX_ARGUMENTS) raiseError(ctx, 40);
             ctx->r.currentCell = cell;
-            StringRef v = simpleArgument(ctx, cell, code, true);
-            if (!v.start) {
-                int64_t r;
-                bool comparison;
-                if (evaluateIntegerPlan(ctx, &r, &comparison)) v = comparison ? boolean(r != 0) : integerText(ctx, r);
-                else v = evaluateOperators(ctx, true);
-            }
+            StringRef v = argumentValue(ctx, cell, code, true);
             stringShare(v);
             setRef(&block->args[positions++], v);
             block->count = count = positions;
@@ -1512,7 +1519,7 @@ static inline StringRef runLabelCall(InvocationContext *ctx, const uint8_t *refC
         raiseError(ctx, 35);
     }
     ctx->r.currentCell = cell + CELL_BYTES;
-    return runLabelCall(ctx, refCell, block, count);
+    return runLabelCall(ctx, refCell, block, count, stackTop);
 }
 
 // A call of an internal label whose first argument is a simple value or an
@@ -1537,30 +1544,18 @@ static inline bool callLabelFromFirst(InvocationContext *ctx, const uint8_t *ref
     cell = ctx->r.currentCell;
     if ((!v.start && !planned) || cellCodeAt(cell) != TK_RPAREN) {
         if (planned && cellCodeAt(cell) == TK_COMMA) {
-            *result = callLabelWithMore(ctx, refCell, block, comparison ? boolean(r != 0) : integerText(ctx, r), cell);
+            *result = callLabelWithMore(ctx, refCell, block, planValue(ctx, r, comparison), cell);
             return true;
         }
         ctx->r.currentCell = list;
         return false;
     }
     ctx->r.currentCell = cell + CELL_BYTES;
-    if (planned) v = comparison ? boolean(r != 0) : integerText(ctx, r);
+    if (planned) v = planValue(ctx, r, comparison);
 
-    StringRef *stackBase = (StringRef *)ctx->r.operandStackBase;
     StringRef *stackTop = ctx->r.operandStackTop;
     beginLabelCall(ctx, block, v);
-    StringRef out = noValue;
-    callInternalRoutine(ctx, cellValueAt(refCell), CALLTYPE_FUNCTION, 1, block->args, &out);
-
-    ctx->r.activeArgumentBlocks = block->link;
-    const bool hold = out.start && out.block->shareCount >= 0;
-    if (hold) out.block->shareCount++;
-    stringUnshare(ctx, block->args[0]);
-    if (hold) out.block->shareCount--;
-    ctx->r.spareArgumentBlock = block;
-    lowerShares(stackBase, stackTop);
-    if (ctx->errorNumber != 0) raiseRecordedCallError(ctx, out);
-    *result = out;
+    *result = runLabelCall(ctx, refCell, block, 1, stackTop);
     return true;
 }
 

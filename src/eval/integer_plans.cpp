@@ -446,17 +446,22 @@ inline IntegerPlan *planFor(InvocationContext *ctx, const uint8_t *first) {
 // v + limit in [0, 2 limit], computed without overflow.
 inline bool within(int64_t v, int64_t limit) { return (uint64_t)v + (uint64_t)limit <= 2 * (uint64_t)limit; }
 
-// The value of a variable when it is a whole number here.
-[[gnu::always_inline]] inline bool variableInteger(const VariableEntry *e, int16_t level, int64_t *out) {
+// A variable's value from its block's current integer record alone.
+[[gnu::always_inline]] inline bool recordedInteger(const VariableEntry *e, int16_t level, int64_t *out) {
     if (e->setLevel != level) return false;
     const StringRef v = e->value;
     const StringBlock *b = v.block;
-    if (v.start && b->numberState == NUMBER_INTEGER && v.start == b->dataStart &&
-        b->numberLength == (uint32_t)(b->dataEnd - v.start)) {
-        *out = b->numberMantissa;
-        return true;
-    }
-    return integerValue(v, 18, out);
+    if (!v.start || b->numberState != NUMBER_INTEGER || v.start != b->dataStart ||
+        b->numberLength != (uint32_t)(b->dataEnd - v.start))
+        return false;
+    *out = b->numberMantissa;
+    return true;
+}
+
+// The value of a variable when it is a whole number here.
+[[gnu::always_inline]] inline bool variableInteger(const VariableEntry *e, int16_t level, int64_t *out) {
+    if (recordedInteger(e, level, out)) return true;
+    return e->setLevel == level && integerValue(e->value, 18, out);
 }
 
 // The value of a compound stem.v (its first cell) when it is a whole number.
@@ -604,18 +609,6 @@ inline const PlanLimits &currentLimits(InvocationContext *ctx, IntegerPlanTable 
     return runStepList(ctx, plan, limits, true, value);
 }
 
-// A variable's value from its block's current integer record alone.
-[[gnu::always_inline]] inline bool recordedInteger(const VariableEntry *e, int16_t level, int64_t *out) {
-    if (e->setLevel != level) return false;
-    const StringRef v = e->value;
-    const StringBlock *b = v.block;
-    if (!v.start || b->numberState != NUMBER_INTEGER || v.start != b->dataStart ||
-        b->numberLength != (uint32_t)(b->dataEnd - v.start))
-        return false;
-    *out = b->numberMantissa;
-    return true;
-}
-
 // What a run gives: the value, and PLAN_RAN with the plan's flags, or 0
 // flags when the plan did not serve (in two registers).
 struct PlanRun {
@@ -634,7 +627,9 @@ struct PlanRun {
 
 // One step of a quick run on the values in slots: false when the full run
 // must decide (a result beyond `bound`, an operand of a comparison beyond
-// its bound, a division that is not exact or by zero).
+// its bound, a division that is not exact or by zero). It is stepResult
+// without a power or operand checks, kept apart because the quick runs cost
+// a few percent more through stepResult.
 [[gnu::always_inline]] inline bool quickStep(const IntegerPlan *plan, const PlanStep *s, const int64_t *slots,
                                              int64_t bound, int64_t *out) {
     const int64_t a = slots[s->left], b = slots[s->right];
